@@ -1,0 +1,144 @@
+// The DOS services of the platform: drives, paths, 8.3 names, directory searches, files
+// and devices over the host file system. The system's code calls only these; every
+// call reports failure with a DOS error code and never throws.
+//
+// Paths are DOS text in code page 437: "C:\DIR\FILE.EXT", "..\X", "FILE" (relative to
+// the current drive and directory), drive letters and names in any case.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// DOS error codes.
+enum Error : int {
+  kOk = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInsufficientMemory = 8,
+  kInvalidDrive = 15,
+  kCurrentDirectory = 16,  // attempt to remove the current directory
+  kNotSameDevice = 17,
+  kNoMoreFiles = 18,
+  kWriteProtected = 19,
+  kDriveNotReady = 21,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kSharingViolation = 32,
+  kDiskFull = 39,
+  kFileExists = 80,
+  kCannotMake = 82,
+};
+
+// Attribute bits.
+enum : uint8_t {
+  kReadOnly = 0x01,
+  kHidden = 0x02,
+  kSystem = 0x04,
+  kVolumeId = 0x08,
+  kDirectory = 0x10,
+  kArchive = 0x20,
+  kAnyFile = 0x3F,
+};
+
+// --- Drives -----------------------------------------------------------------------------
+
+int CurrentDrive();              // 0 = A:, 2 = C:
+int SetCurrentDrive(int drive);  // kInvalidDrive for an unmapped letter
+bool DriveMapped(int drive);
+// IOCTL 4408h: 0 removable, 1 fixed, 0Fh invalid drive. drive: 1 = A:, 0 = current.
+int IoctlRemovable(int drive);
+// Free and total bytes for the user; -1 for an invalid drive. drive: 1 = A:, 0 = current.
+int64_t DiskFree(int drive);
+int64_t DiskSize(int drive);
+
+// --- Directories and paths --------------------------------------------------------------
+
+// Current directory of a drive (1 = A:, 0 = current) without drive or leading backslash,
+// upper case, as DOS function 47h returns it: "" at the root, "WORK\SRC" below.
+int GetCurDir(int drive, std::string& dir);
+int ChDir(std::string_view path);  // also changes the drive's directory, not the current drive
+int MkDir(std::string_view path);
+int RmDir(std::string_view path);
+// The full DOS path of a path: drive, root, "." and ".." resolved, upper case, names as
+// the directory listing shows them ("C:\WORK\MY3F0A~1.DOC"). kPathNotFound when the
+// directory part does not exist; the last part need not exist.
+int FullPath(std::string_view path, std::string& full);
+
+// --- Directory search -------------------------------------------------------------------
+
+struct SearchState;  // opaque, one per search: searches nest freely
+
+struct SearchRec {
+  uint8_t attr = 0;
+  uint32_t time = 0;   // packed DOS date << 16 | DOS time
+  uint64_t size = 0;
+  std::string name;    // 8.3 name or alias, upper case
+  bool link = false;   // a symbolic link on the host (walks must not follow it)
+  std::shared_ptr<SearchState> state;
+};
+
+// DOS wildcards (* and ?) in the last part; attr selects hidden, system and directory
+// entries in addition to normal files, as DOS does (kVolumeId alone finds nothing).
+// kFileNotFound / kNoMoreFiles when nothing matches, kPathNotFound for a bad directory.
+int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec);
+int FindNext(SearchRec& rec);  // kNoMoreFiles at the end
+void FindClose(SearchRec& rec);
+
+// --- Files ------------------------------------------------------------------------------
+
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+enum OpenMode : int { kRead = 0, kWrite = 1, kReadWrite = 2 };
+enum Whence : int { kFromStart = 0, kFromCurrent = 1, kFromEnd = 2 };
+
+// Open never blocks: a FIFO, socket, device or directory opened for reading fails with
+// kAccessDenied at once. The names NUL, CON, PRN and LPT1 (any directory, any extension)
+// open the devices.
+int Open(std::string_view path, int mode, Handle& handle);
+int Create(std::string_view path, uint8_t attr, Handle& handle);     // truncates
+int CreateNew(std::string_view path, uint8_t attr, Handle& handle);  // kFileExists if there
+int Read(Handle handle, void* buffer, size_t count, size_t& done);
+int Write(Handle handle, const void* buffer, size_t count, size_t& done);
+int Seek(Handle handle, int64_t offset, int whence, int64_t& position);
+int Close(Handle handle);
+int FileSize(Handle handle, uint64_t& size);
+int GetFileTime(Handle handle, uint32_t& packed);
+int SetFileTime(Handle handle, uint32_t packed);  // applied when the handle closes
+// Copy up to `count` bytes from the current positions (copy_file_range where possible).
+int CopyData(Handle from, Handle to, uint64_t count, uint64_t& done);
+// IOCTL 4400h / 4401h: device information word (bit 7 device, bit 5 raw mode).
+int GetDeviceInfo(Handle handle, uint16_t& info);
+int SetDeviceInfo(Handle handle, uint16_t info);
+
+int Erase(std::string_view path);
+// Rename or move within a drive's file system. kFileExists when the new name exists, as
+// DOS does; ReplaceFile replaces an existing target in one atomic step.
+int Rename(std::string_view from, std::string_view to);
+int ReplaceFile(std::string_view from, std::string_view to);
+int GetAttr(std::string_view path, uint8_t& attr);
+int SetAttr(std::string_view path, uint8_t attr);
+
+// Identity of the object a path names (device and inode on the host): equal identities
+// are the same file under two path texts. kFileNotFound when nothing is there.
+struct FileId {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+int GetFileId(std::string_view path, FileId& id);
+
+// --- Dates ------------------------------------------------------------------------------
+
+// Pack and unpack DOS date and time (two-second resolution).
+uint32_t PackTime(int year, int month, int day, int hour, int minute, int second);
+void UnpackTime(uint32_t packed, int& year, int& month, int& day, int& hour, int& minute,
+                int& second);
+
+}  // namespace dos
