@@ -1,0 +1,1 @@
+// Placeholder until the services of this folder land.

@@ -1,0 +1,1 @@
+// Placeholder until the file manager's sources land.
