@@ -1,1 +1,0 @@
-// Placeholder until the file manager's sources land.
