@@ -16,7 +16,7 @@ void LoadFont8x8();
 int Rows();     // from the BIOS data area (rows - 1 byte + 1)
 int Columns();  // 80
 uint16_t Equipment();
-bool Monochrome();  // equipment word bits 4-5 both set
+bool Monochrome();        // equipment word bits 4-5 both set
 uint16_t VideoSegment();  // B000h when monochrome, else B800h
 uint8_t* VideoMemory();   // page 0 cells: character, attribute
 

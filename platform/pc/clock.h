@@ -11,8 +11,8 @@ struct DateTime {
   int hour, minute, second, hundredths;
 };
 
-DateTime Now();         // local time
-uint64_t Millis();      // monotonic milliseconds
-void Delay(int ms);     // sleeps (the headless clock just advances)
+DateTime Now();      // local time
+uint64_t Millis();   // monotonic milliseconds
+void Delay(int ms);  // sleeps (the headless clock just advances)
 
 }  // namespace pc

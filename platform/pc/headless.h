@@ -12,7 +12,7 @@ namespace pc::headless {
 struct ScriptEnded {};
 
 struct Options {
-  int rows = 25;            // 25 in mode 3; the adapter gives adapterRows in 8x8 mode
+  int rows = 25;  // 25 in mode 3; the adapter gives adapterRows in 8x8 mode
   int adapterRows = 50;
   bool monochrome = false;
   bool mouse = true;
@@ -25,21 +25,21 @@ void Start(const Options& options = {});
 void Stop();
 
 // Script: events are consumed in order as the program polls the keyboard or mouse.
-void Key(uint8_t ascii, uint8_t scan);        // one BIOS key
-void Text(const std::string& text);           // printable characters as keys
-void Shift(uint8_t flags);                    // the shift-state byte from now on
-void Mouse(int column, int row, int buttons); // 1-based text cell, buttons bit0 left
-void Wait(int ms);                            // let fake time pass with no input
+void Key(uint8_t ascii, uint8_t scan);         // one BIOS key
+void Text(const std::string& text);            // printable characters as keys
+void Shift(uint8_t flags);                     // the shift-state byte from now on
+void Mouse(int column, int row, int buttons);  // 1-based text cell, buttons bit0 left
+void Wait(int ms);                             // let fake time pass with no input
 // Let the program run until idle `n` more times before the script ends (default 1).
 void Drain(int idleCalls = 1);
 
 // Screen read-back (1-based column and row, as the file manager counts).
 uint8_t Char(int column, int row);
 uint8_t Attr(int column, int row);
-std::string RowText(int row);           // the 80 characters of a row
+std::string RowText(int row);  // the 80 characters of a row
 std::string RowText(int row, int column, int width);
-std::vector<std::string> Screen();      // every row
-void Cursor(int& column, int& row);     // 1-based
+std::vector<std::string> Screen();   // every row
+void Cursor(int& column, int& row);  // 1-based
 bool CursorHidden();
 
 uint64_t FakeMillis();

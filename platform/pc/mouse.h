@@ -11,14 +11,14 @@ namespace mouse {
 // mouse is reported and leaves it null when the mouse setting is off.
 bool VectorPresent();
 
-int Reset(int* buttons = nullptr);  // function 0: status (FFFFh present, 0 absent)
-void Show();                        // function 1
-void Hide();                        // function 2
+int Reset(int* buttons = nullptr);            // function 0: status (FFFFh present, 0 absent)
+void Show();                                  // function 1
+void Hide();                                  // function 2
 void GetState(int& x, int& y, int& buttons);  // function 3
 void SetPosition(int x, int y);               // function 4
 void SetRangeX(int min, int max);             // function 7
 void SetRangeY(int min, int max);             // function 8
-bool CursorShown();  // the host draws the cursor cell while shown
+bool CursorShown();                           // the host draws the cursor cell while shown
 
 // Producer side (the console host, the headless script): a new position and buttons.
 void Report(int x, int y, int buttons);

@@ -22,8 +22,12 @@ constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
 // Base of the PC memory of this process (shared, or the headless in-process copy).
 // Null before Attach/CreateShared/headless creation.
 uint8_t* Memory();
-inline uint8_t* At(uint32_t linear) { return Memory() + linear; }
-inline uint8_t* At(uint16_t segment, uint16_t offset) { return Memory() + Linear(segment, offset); }
+inline uint8_t* At(uint32_t linear) {
+  return Memory() + linear;
+}
+inline uint8_t* At(uint16_t segment, uint16_t offset) {
+  return Memory() + Linear(segment, offset);
+}
 
 // True when the address range [linear, linear + size) lies inside the PC memory.
 constexpr bool InMemory(uint64_t linear, uint64_t size) {
@@ -50,11 +54,11 @@ void InitMachine(bool monochrome, int adapterRows);
 // --- Fixed addresses -------------------------------------------------------------------
 
 // BIOS data area (segment 0040h), as linear addresses.
-constexpr uint32_t kBdaEquipment = 0x410;    // word; bits 4-5 both set = monochrome
-constexpr uint32_t kBdaShiftFlags = 0x417;   // bit0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt
-constexpr uint32_t kBdaKbdHead = 0x41A;      // word: offset (from 0040:0000) of next key
-constexpr uint32_t kBdaKbdTail = 0x41C;      // word: offset of next free slot
-constexpr uint32_t kBdaKbdBuffer = 0x41E;    // 16 words of (scan << 8 | ascii)
+constexpr uint32_t kBdaEquipment = 0x410;   // word; bits 4-5 both set = monochrome
+constexpr uint32_t kBdaShiftFlags = 0x417;  // bit0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt
+constexpr uint32_t kBdaKbdHead = 0x41A;     // word: offset (from 0040:0000) of next key
+constexpr uint32_t kBdaKbdTail = 0x41C;     // word: offset of next free slot
+constexpr uint32_t kBdaKbdBuffer = 0x41E;   // 16 words of (scan << 8 | ascii)
 constexpr uint32_t kBdaKbdBufferEnd = 0x43E;
 constexpr uint32_t kBdaVideoMode = 0x449;    // byte: 3 colour text, 7 monochrome text
 constexpr uint32_t kBdaColumns = 0x44A;      // word: 80
@@ -84,11 +88,11 @@ constexpr int kDrives = 26;
 constexpr int kCurDirBytes = 256;  // per drive: length byte + text ("\DIR\SUB", no drive)
 
 struct MouseDriver {
-  std::atomic<int32_t> x, y;          // pixel position (text cell * 8)
-  std::atomic<uint32_t> buttons;      // bit0 left, bit1 right, bit2 middle
-  std::atomic<int32_t> shown;         // cursor counter: shown when 0 (starts at -1)
+  std::atomic<int32_t> x, y;      // pixel position (text cell * 8)
+  std::atomic<uint32_t> buttons;  // bit0 left, bit1 right, bit2 middle
+  std::atomic<int32_t> shown;     // cursor counter: shown when 0 (starts at -1)
   std::atomic<int32_t> minX, maxX, minY, maxY;
-  std::atomic<uint32_t> present;      // the platform setting: a mouse is reported
+  std::atomic<uint32_t> present;  // the platform setting: a mouse is reported
 };
 
 struct PlatformArea {
@@ -98,10 +102,10 @@ struct PlatformArea {
   std::atomic<int32_t> keyboardOwner;   // pid of the system program holding the keyboard, 0 none
   std::atomic<uint32_t> syncRequest;    // ordering handshake with the host (see session.h)
   std::atomic<uint32_t> syncDone;
-  std::atomic<uint32_t> adapterRows;    // 43 or 50: rows of the 8x8-font mode
-  std::atomic<uint32_t> modeNumber;     // console library mode: 3, 7, 0x103 (bit 8 = 8x8 font)
+  std::atomic<uint32_t> adapterRows;  // 43 or 50: rows of the 8x8-font mode
+  std::atomic<uint32_t> modeNumber;   // console library mode: 3, 7, 0x103 (bit 8 = 8x8 font)
   MouseDriver mouse;
-  std::atomic<uint32_t> currentDrive;   // 0 = A:
+  std::atomic<uint32_t> currentDrive;  // 0 = A:
   uint8_t curDir[kDrives][kCurDirBytes];
 };
 
