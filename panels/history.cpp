@@ -1,0 +1,30 @@
+#include "panels/history.h"
+
+#include "shell/config.h"
+
+int HistoryIndex = -1;
+
+namespace {
+
+// Compared as it would be stored, so a long command run twice is still stored once.
+std::string_view Stored(std::string_view command) {
+  return command.substr(0, kHistoryLineMax);
+}
+
+}  // namespace
+
+bool DiffersFromNewest(std::string_view command) {
+  if (Cfg.HistoryCount == 0) return true;
+  return Cfg.History[Cfg.HistoryCount - 1].View() != Stored(command);
+}
+
+void AddToHistory(std::string_view command) {
+  if (!DiffersFromNewest(command)) return;
+  if (Cfg.HistoryCount < kHistoryMax) {
+    Cfg.History[Cfg.HistoryCount].Set(Stored(command));
+    ++Cfg.HistoryCount;
+    return;
+  }
+  for (int k = 1; k < kHistoryMax; ++k) Cfg.History[k - 1] = Cfg.History[k];
+  Cfg.History[kHistoryMax - 1].Set(Stored(command));
+}

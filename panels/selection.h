@@ -1,0 +1,14 @@
+// Selection commands: marking and unmarking by mask, comparing the two directories, and
+// the marks file KRIL.SEL that carries both panels' marks from one pass to the next.
+#pragma once
+
+#include <string_view>
+
+void SelectByMask();
+void DeselectByMask();
+// The wildcard matcher; the mask comes upper-cased.
+bool MaskMatches(std::string_view mask, std::string_view name);
+void CompareDirectories();
+// KRIL.SEL from the current marks, and back; failures leave ErrorCode and ErrorName set.
+void WriteSelectionFile();
+void ReadSelectionFile();
