@@ -1,0 +1,150 @@
+#include "fileops/dialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/console.h"
+#include "panels/panel.h"
+
+namespace {
+
+void WriteAt(int column, int row, std::string_view text) {
+  GotoXY(column, row);
+  Write(text);
+}
+
+constexpr uint8_t kNoKey = 255;
+constexpr int kBarColumn = 30, kBarRow = 11, kBarCells = 20;
+
+}  // namespace
+
+void DialogBox(int x, int y, int w, int h, std::string_view title, int background, int foreground) {
+  MouseHide();
+  SetColours(background, foreground);
+  std::string blank(std::max(w, 0), ' ');
+  for (int row = y; row < y + h; ++row) WriteAt(x, row, blank);
+
+  std::string line(std::max(w - 6, 0), '\xCD');
+  WriteAt(x + 2, y + 1, "\xC9" + line + "\xBB");
+  WriteAt(x + 2, y + h - 2, "\xC8" + line + "\xBC");
+  for (int row = y + 2; row <= y + h - 3; ++row) {
+    WriteAt(x + 2, row, "\xBA");
+    WriteAt(x + w - 3, row, "\xBA");
+  }
+  // A title wider than the box starts at the box's left edge instead of wrapping around.
+  int titleColumn = std::max(x + (w - static_cast<int>(title.size())) / 2 - 1, x);
+  WriteAt(titleColumn, y + 1, " " + std::string(title) + " ");
+
+  SetColours(kBlack, kBlack);
+  for (int row = y + 1; row <= y + h; ++row) WriteAt(x + w, row, "\xDB\xDB");
+  WriteAt(x + 2, y + h, std::string(std::max(w - 1, 0), '\xDB'));
+
+  SetColours(background, foreground);
+  MouseShow();
+}
+
+std::string CentreText(std::string_view text, int width) {
+  std::string result(text);
+  while (static_cast<int>(result.size()) < width - 1) result = " " + result + " ";
+  if (static_cast<int>(result.size()) < width) result += ' ';
+  return result;
+}
+
+void DrawButton(int column, int row, std::string_view label, bool highlighted) {
+  if (highlighted)
+    SetColours(kLightCyan, kBlack);
+  else
+    SetColours(kLightGrey, kBlack);
+  WriteAt(column, row, label);
+}
+
+bool ButtonHit(int column, int row, std::string_view label, int mouseColumn, int mouseRow,
+               int mouseButtons) {
+  return (mouseButtons & kLeftButton) && mouseRow == row && mouseColumn >= column &&
+         mouseColumn <= column + static_cast<int>(label.size()) - 1;
+}
+
+void WaitMouseRelease(bool clock) {
+  if (!MousePresent) return;
+  while (MouseAnyButton()) {
+    if (clock) DrawClock();
+    // The idle call keeps the wait from spinning the CPU.
+    KeyPressed();
+  }
+}
+
+bool ConfirmDialog(const ConfirmDialogSpec& spec) {
+  MouseHide();
+  DialogBox(spec.x, spec.y, spec.w, spec.h, spec.title, kLightGrey, kBlack);
+  int panel = ActivePanelIndex();
+  if (spec.marksCursorEntry && SelectedCount(panel) == 0) {
+    if (PanelEntry* e = CursorEntry()) e->selected = 1;
+  }
+  SetColours(kLightGrey, kBlack);
+  for (const DialogText& line : spec.lines) WriteAt(line.column, line.row, line.text);
+  if (spec.writeText) {
+    spec.writeText();
+    SetColours(kLightGrey, kBlack);
+  }
+  bool actionChosen = true;
+  auto drawButtons = [&] {
+    DrawButton(spec.actionColumn, spec.buttonRow, spec.actionLabel, actionChosen);
+    DrawButton(spec.cancelColumn, spec.buttonRow, "[ Cancel ]", !actionChosen);
+    SetColours(kLightGrey, kBlack);
+  };
+  drawButtons();
+  MouseShow();
+
+  for (;;) {
+    DrawClock();
+    uint8_t key = KeyPressed() ? ReadKey() : kNoKey;
+    if (MousePresent) {
+      int column, row, buttons;
+      MouseState(column, row, buttons);
+      if (ButtonHit(spec.actionColumn, spec.buttonRow, spec.actionLabel, column, row, buttons)) {
+        actionChosen = true;
+        key = 13;
+      } else if (ButtonHit(spec.cancelColumn, spec.buttonRow, "[ Cancel ]", column, row, buttons)) {
+        key = 27;
+      }
+    }
+    if (key == 27 || (key == 13 && !actionChosen)) {
+      // The mark set for the dialog goes again; so does a single mark on that entry set by
+      // hand before.
+      if (spec.marksCursorEntry && SelectedCount(panel) == 1) {
+        if (PanelEntry* e = CursorEntry(); e && e->selected) e->selected = 0;
+      }
+      return false;
+    }
+    if (key == 13) return true;
+    if (key == 0) {
+      ReadKey();
+      actionChosen = !actionChosen;
+      MouseHide();
+      drawButtons();
+      MouseShow();
+    }
+  }
+}
+
+void ProgressBox(std::string_view title, int height) {
+  DialogBox(23, 9, 36, height, title, kLightGrey, kBlack);
+  MouseHide();
+  WriteAt(27, kBarRow, "0% " + std::string(kBarCells, '\xB0') + " 100%");
+  MouseShow();
+}
+
+int ProgressCells(int64_t done, int64_t total) {
+  if (total == 0) return 0;
+  double cells = std::round(static_cast<double>(done) / static_cast<double>(total) * kBarCells);
+  return static_cast<int>(std::clamp(cells, 0.0, static_cast<double>(kBarCells)));
+}
+
+void ShowProgress(int64_t done, int64_t total) {
+  int cells = ProgressCells(done, total);
+  if (cells == 0) return;
+  MouseHide();
+  SetColours(kLightGrey, kBlack);
+  WriteAt(kBarColumn, kBarRow, std::string(cells, '\xDB'));
+  MouseShow();
+}

@@ -1,0 +1,72 @@
+#include "fileops/error.h"
+
+#include "console/console.h"
+#include "fileops/dialog.h"
+
+int16_t ErrorCode = 0;
+std::string ErrorName;
+
+namespace {
+
+constexpr std::string_view kErrorTexts[] = {
+    " Not enough space to write ", "  Can't read the  ",   "  Can't write the  ",
+    "  Can't delete the  ",        "  Cant' rename the  ", "  Can't make the  ",
+};
+
+// The widest name that keeps the box (name + 8 columns) on the 80-column screen.
+constexpr size_t kMaxShownName = 72;
+
+}  // namespace
+
+void SetError(int16_t code, std::string_view name) {
+  ErrorCode = code;
+  ErrorName.assign(name.substr(0, 255));
+}
+
+void ClearError() {
+  ErrorCode = 0;
+  ErrorName.clear();
+}
+
+std::string_view ErrorText(int code) {
+  if (code >= 0 || code < -6) return {};
+  return kErrorTexts[-code - 1];
+}
+
+void ErrorBox() {
+  WaitMouseRelease();
+  MouseHide();
+  HideCursor();
+  std::string_view message = ErrorText(ErrorCode);
+  // A long path keeps its drive and its file name: the middle gives way to "...".
+  if (ErrorName.size() > kMaxShownName) {
+    size_t head = (kMaxShownName - 3) / 2, tail = kMaxShownName - 3 - head;
+    ErrorName = ErrorName.substr(0, head) + "..." + ErrorName.substr(ErrorName.size() - tail);
+  }
+  ErrorName = CentreText(ErrorName, static_cast<int>(message.size()));
+  int length = static_cast<int>(ErrorName.size());
+  int x = (80 - (length + 8)) / 2;
+  DialogBox(x, 9, length + 8, 9, "Error", kRed, kWhite);
+  GotoXY(x + 4, 12);
+  Write(message);
+  GotoXY(x + 4, 13);
+  Write(ErrorName);
+  DrawButton(37, 15, "[ Ok ]", true);
+  SetColours(kRed, kWhite);
+  MouseShow();
+
+  for (;;) {
+    DrawClock();
+    uint8_t key = KeyPressed() ? ReadKey() : 255;
+    if (MousePresent) {
+      int column, row, buttons;
+      MouseState(column, row, buttons);
+      if (buttons & kLeftButton) break;
+    }
+    if (key == 13 || key == 27) break;
+    // An extended key's scan code must not be taken for Enter or Esc on the next pass.
+    if (key == 0) ReadKey();
+  }
+  WaitMouseRelease();
+  SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
+}

@@ -1,0 +1,124 @@
+#include "panels/line_editor.h"
+
+#include "console/console.h"
+
+bool EditorUpperCase = true;
+
+namespace {
+
+constexpr uint8_t kNoKey = 255;
+
+uint8_t ReadFieldKey() {
+  uint8_t key = ReadKey();
+  if (EditorUpperCase && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+  return key;
+}
+
+struct Field {
+  std::string& text;
+  int maximum;
+  int position;  // 1-based, 1 .. length + 1
+  int originColumn, originRow;
+
+  int Length() const { return static_cast<int>(text.size()); }
+
+  void Redraw() const {
+    GotoXY(originColumn, originRow);
+    std::string shown = text;
+    if (Length() < maximum) shown.append(maximum - Length(), ' ');
+    Write(shown);
+    GotoXY(originColumn + position - 1, originRow);
+  }
+};
+
+// The shared loop of both variants; returns the exit code of EditField.
+int Edit(std::string& text, int maximum, bool field) {
+  uint8_t savedStart, savedEnd;
+  GetCursorShape(savedStart, savedEnd);
+  Field f{text, maximum, 0, WhereX(), WhereY()};
+  f.position = f.Length() + 1;
+  bool insert = true;
+  GotoXY(f.originColumn, f.originRow);
+  Write(text);
+
+  int exitCode = -1;
+  while (exitCode < 0) {
+    uint8_t key = KeyPressed() ? ReadFieldKey() : kNoKey;
+    if (key == kNoKey) continue;
+    if (key == 27) {
+      exitCode = kFieldEsc;
+    } else if (key == 13) {
+      exitCode = kFieldEnter;
+    } else if (key == 9 && field) {
+      exitCode = kFieldTab;
+    } else if (key >= 32 && key <= 254) {
+      if (insert) {
+        if (f.Length() < maximum) {
+          text.insert(text.begin() + (f.position - 1), static_cast<char>(key));
+          ++f.position;
+        }
+      } else if (f.position <= f.Length()) {
+        text[f.position - 1] = static_cast<char>(key);
+        ++f.position;
+      }
+      f.Redraw();
+    } else if (key == 8) {
+      if (f.position > 1) {
+        text.erase(text.begin() + (f.position - 2));
+        --f.position;
+        f.Redraw();
+      }
+    } else if (key == 0) {
+      uint8_t scan = ReadKey();
+      switch (scan) {
+        case kScanHome:
+          f.position = 1;
+          break;
+        case kScanEnd:
+          f.position = f.Length() + 1;
+          break;
+        case kScanLeft:
+          if (f.position > 1) --f.position;
+          break;
+        case kScanRight:
+          if (f.position <= f.Length()) ++f.position;
+          break;
+        case kScanIns:
+          insert = !insert;
+          if (insert)
+            SetCursorShape(savedStart, savedEnd);
+          else
+            SetCursorShape(0, savedEnd);
+          break;
+        case kScanDel:
+          if (!text.empty() && f.position <= f.Length())
+            text.erase(text.begin() + (f.position - 1));
+          break;
+        case kScanShiftTab:
+          if (field) exitCode = kFieldShiftTab;
+          break;
+        case kScanUp:
+          if (field) exitCode = kFieldUp;
+          break;
+        case kScanDown:
+          if (field) exitCode = kFieldDown;
+          break;
+        default:
+          break;
+      }
+      f.Redraw();
+    }
+  }
+  SetCursorShape(savedStart, savedEnd);
+  return exitCode;
+}
+
+}  // namespace
+
+void EditLine(std::string& text, int maximum) {
+  if (Edit(text, maximum, false) == kFieldEsc) text.clear();
+}
+
+int EditField(std::string& text, int maximum) {
+  return Edit(text, maximum, true);
+}
