@@ -1,0 +1,202 @@
+#include "shell/startup.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "fileops/error.h"
+#include "panels/history.h"
+#include "panels/line_editor.h"
+#include "panels/panel.h"
+#include "panels/panel_draw.h"
+#include "panels/selection.h"
+#include "platform/dos/dos.h"
+#include "shell/config.h"
+#include "shell/main_loop.h"
+#include "shell/requests.h"
+#include "shell/state_files.h"
+
+int UserCursorColumn = 1;
+int UserCursorRow = 1;
+
+namespace {
+
+// Fixed storage for the program's life; nothing is allocated per command.
+uint8_t WorkStorage[kWorkBufferSize];
+uint8_t UserScreenStorage[kScreenBufferSize];
+uint8_t ScratchScreenStorage[kScreenBufferSize];
+
+void ResetProgramState() {
+  Cfg = Config{};
+  HomeDir.clear();
+  SnowCheck = GreyPalette = TickMarks = false;
+  WorkBuffer = WorkStorage;
+  UserScreen = UserScreenStorage;
+  ScratchScreen = ScratchScreenStorage;
+  UserCursorColumn = UserCursorRow = 1;
+  HistoryIndex = -1;
+  ClearError();
+  ResetPanels();
+  ResetMainLoopState();
+}
+
+// The display switch is compared as a whole: "cm" sets nothing.
+void TakeDisplaySwitch(std::string_view value) {
+  if (value == "C" || value == "c") SnowCheck = true;
+  if (value == "M" || value == "m") GreyPalette = true;
+  if (value == "H" || value == "h") TickMarks = true;
+  if (value == "Z" || value == "z") SnowCheck = GreyPalette = true;
+  SetConsoleSnowCheck(SnowCheck);
+}
+
+// The user's screen back after an error box shown over it.
+void ErrorOverUserScreen() {
+  ErrorBox();
+  RestoreScreen(UserScreen);
+}
+
+// The current directory of the current drive, the panels' home when a saved directory
+// is gone: "C:\" at a root, "C:\WORK\" below it.
+std::string FallbackDirectory() {
+  std::string dir;
+  dos::GetCurDir(0, dir);
+  std::string path = std::string(1, char('A' + dos::CurrentDrive())) + ":\\" + dir;
+  if (path.size() > 3) path += '\\';
+  return path;
+}
+
+const LString<80>& CursorNameOf(int panel) {
+  return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
+}
+
+}  // namespace
+
+void PutUserCursor() {
+  SetColours(kBlack, kLightGrey);
+  if (ScreenRows > 25 || UserCursorRow <= 25)
+    GotoXY(UserCursorColumn, UserCursorRow);
+  else
+    GotoXY(1, 25);
+}
+
+bool StartUp(int argc, char** argv) {
+  UserCursorColumn = WhereX();
+  UserCursorRow = WhereY();
+  uint8_t start = 0, end = 0;
+  GetCursorShape(start, end);
+  if (start != kNormalCursorStart || end != kNormalCursorEnd)
+    SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
+  SetColours(kBlack, kLightGrey);
+
+  // Started by hand, or with an address that is not inside the PC memory: nothing is
+  // saved, read or written, and the launcher stops.
+  if (argc < 4 || !SetCommandBufferAddress(argv[1], argv[2])) {
+    WriteLn("Wrong execute!!!");
+    throw PassEnded{1};
+  }
+
+  SaveScreen(UserScreen);
+  if (MouseReset()) {
+    SetScreenMouseRange();
+    MouseMoveTo(1, 1);
+  }
+  TakeDisplaySwitch(argc > 4 ? argv[4] : "");
+  HomeDir = argv[3];
+  ResetCommandLine();
+  ErrorCode = 0;
+
+  bool firstPass = RequestText() == "///0";
+  if (firstPass) {
+    ReadConfigFile(Cfg);
+    Cfg.MouseCol = Cfg.MouseRow = 1;
+    if (ErrorCode != 0) {
+      ErrorOverUserScreen();
+      CreateDefaultConfig();
+      if (ErrorCode != 0) {
+        ErrorOverUserScreen();
+        return false;
+      }
+    }
+  } else {
+    ReadStateFile(Cfg);
+    if (ErrorCode != 0) {
+      ErrorOverUserScreen();
+      return false;
+    }
+  }
+
+  int remembered = Cfg.ActivePanel;
+  HistoryIndex = Cfg.HistoryCount - 1;
+  InstallComparator(Cfg.SortMode);
+
+  std::string fallback = FallbackDirectory();
+  for (int panel = 0; panel < 2; ++panel) {
+    std::string path = (panel == 0 ? Cfg.LeftDir : Cfg.RightDir).Str();
+    Panels[panel].path = !path.empty() && ChangeDirTo(path) ? path : fallback;
+    Cfg.ActivePanel = static_cast<uint8_t>(panel);
+    ScanPanel();
+    SortPanel();
+    PlaceCursor(CursorNameOf(panel).View());
+  }
+
+  if (firstPass)
+    WriteSelectionFile();
+  else
+    ReadSelectionFile();
+  if (ErrorCode != 0) ErrorOverUserScreen();
+
+  if (!Cfg.PanelsHidden) {
+    for (int panel = 0; panel < 2; ++panel) {
+      Cfg.ActivePanel = static_cast<uint8_t>(panel);
+      DrawFrame(panel);
+      DrawCells();
+    }
+  }
+  Cfg.ActivePanel = static_cast<uint8_t>(remembered);
+  DrawCommandLine();
+  if (!Cfg.PanelsHidden) {
+    DrawInfoLines();
+    if (MousePresent) {
+      MouseMoveTo(Cfg.MouseCol, Cfg.MouseRow);
+      MouseShow();
+    }
+  }
+  NoteStartState();
+  return true;
+}
+
+void LeavePass() {
+  MouseHide();
+  WriteStateFile(Cfg);
+  if (ErrorCode != 0) {
+    MouseShow();
+    ErrorBox();
+    MouseHide();
+    RestoreScreen(UserScreen);
+  }
+  WriteSelectionFile();
+  if (ErrorCode != 0) {
+    MouseShow();
+    ErrorBox();
+    MouseHide();
+    RestoreScreen(UserScreen);
+  }
+  ChangeDirTo(ActivePanelRef().path);
+  SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
+  PutUserCursor();
+  RestoreScreen(UserScreen);
+  throw PassEnded{0};
+}
+
+int FileManagerMain(int argc, char** argv) {
+  ResetProgramState();
+  try {
+    InitConsole();
+    EditorUpperCase = true;
+    if (!StartUp(argc, argv)) LeavePass();
+    MainLoop();
+  } catch (const PassEnded& end) {
+    return end.exitCode;
+  }
+  return 0;
+}
