@@ -1,0 +1,287 @@
+// The main loop: command-line editing, the keypad keys, panel switching and hiding, the
+// line-mode switch, Ctrl-PgUp/PgDn, Ctrl-Enter, the mouse on entries and the key bar, the
+// clock and the idle counter.
+#include <gtest/gtest.h>
+
+#include "tests/shell/shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+namespace hl = pc::headless;
+
+struct Key {
+  uint8_t ascii, scan;
+};
+constexpr Key kEnter{0x0D, 0x1C}, kEsc{0x1B, 0x01}, kBackspace{0x08, 0x0E};
+constexpr Key kCtrlLeft{0, 0x73}, kCtrlRight{0, 0x74}, kCtrlHome{0, 0x77}, kCtrlEnd{0, 0x75};
+constexpr Key kDel{0, 0x53}, kCtrlO{0x0F, 0x18}, kTab{0x09, 0x0F}, kDown{0, 0x50};
+constexpr Key kCtrlPgDn{0, 0x76}, kCtrlPgUp{0, 0x84}, kAltF9{0, 0x70}, kCtrlEnter{0x0A, 0x1C};
+
+void Press(Key key) {
+  hl::Key(key.ascii, key.scan);
+}
+
+void Click(int column, int row, int buttons = 1) {
+  hl::Mouse(column, row, buttons);
+  hl::Mouse(column, row, 0);
+}
+
+class MainLoopTest : public ShellTest {
+ protected:
+  // Left panel C:\WORK\ (sub directory SUB, files A.TXT and B.TXT), right panel D:\ empty.
+  void Prepare(int activePanel = 0, const std::string& cursor = "") {
+    fs::create_directories(C() / "work" / "sub");
+    WriteFile(C() / "work" / "a.txt", "aaaa");
+    WriteFile(C() / "work" / "b.txt", "bb");
+    std::vector<uint8_t> record = StateRecord("C:\\WORK\\", "D:\\");
+    record[1998] = static_cast<uint8_t>(activePanel);
+    PutString(record, 405, cursor);
+    WriteState(record);
+  }
+  std::string CommandRow() { return hl::RowText(25); }
+  int CursorColumn() {
+    int column = 0, row = 0;
+    hl::Cursor(column, row);
+    return column;
+  }
+};
+
+TEST_F(MainLoopTest, CommandLineEditing) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Key> keys;
+    std::string line;
+    int cursorColumn;
+  };
+  const Case cases[] = {
+      {"typing", "dir", {}, "dir", 5},
+      {"backspace", "dir", {kBackspace}, "di", 4},
+      {"backspace at the start", "", {kBackspace}, "", 2},
+      {"escape", "dir", {kEsc}, "", 2},
+      {"insert in the middle", "dr", {kCtrlLeft}, "dr", 4},
+      {"delete at the start", "xdir", {kCtrlHome, kDel}, "dir", 2},
+      {"delete past the end", "dir", {kDel}, "dir", 5},
+      {"cursor stops at the end", "ab", {kCtrlLeft, kCtrlRight, kCtrlRight}, "ab", 4},
+      {"end", "abc", {kCtrlHome, kCtrlEnd}, "abc", 5},
+      {"79th character ignored", std::string(80, 'x'), {}, std::string(78, 'x'), 80},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    StartPc();
+    Prepare();
+    hl::Text(test.text);
+    for (Key key : test.keys) Press(key);
+    EXPECT_EQ(RunPass(false), -1);
+    std::string expected = ">" + test.line;
+    EXPECT_EQ(CommandRow(), expected + std::string(80 - expected.size(), ' '));
+    EXPECT_EQ(CursorColumn(), test.cursorColumn);
+  }
+}
+
+TEST_F(MainLoopTest, InsertedCharacterGoesAtTheCursor) {
+  Prepare();
+  hl::Text("dr");
+  Press(kCtrlLeft);
+  hl::Text("i");
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(25, 1, 5), ">dir ");
+}
+
+TEST_F(MainLoopTest, KeypadPlusWorksThePanelOnlyWhenItHasEntries) {
+  Prepare(1);  // D:\ is empty
+  hl::Key('+', 0x4E);
+  hl::Key('*', 0x37);
+  hl::Key('+', 0x0D);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(25, 1, 3), ">+ ");
+}
+
+TEST_F(MainLoopTest, TabMovesTheCursorBarToTheOtherPanel) {
+  Prepare();
+  WriteFile(D() / "x.txt", "");
+  Press(kTab);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::Attr(42, 2), 0x30);
+  EXPECT_EQ(hl::Attr(2, 2), 0x1B);
+  std::string state = ReadFile(HomeHost() / "kril.tmp");
+}
+
+TEST_F(MainLoopTest, CtrlOTwiceBringsBackExactlyThePanelScreen) {
+  Prepare();
+  EXPECT_EQ(RunPass(false), -1);
+  std::vector<std::string> before = hl::Screen();
+
+  StartPc();
+  Press(kCtrlO);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::Char(1, 1), 201);  // the user's screen
+  EXPECT_EQ(hl::RowText(25, 1, 2), "> ");
+
+  StartPc();
+  Press(kCtrlO);
+  Press(kCtrlO);
+  EXPECT_EQ(RunPass(false), -1);
+  std::vector<std::string> after = hl::Screen();
+  for (int row = 1; row < 25; ++row) {
+    SCOPED_TRACE(row);
+    // The clock in the top right corner moves on.
+    EXPECT_EQ(after[row].substr(0, 72), before[row].substr(0, 72));
+  }
+}
+
+TEST_F(MainLoopTest, LineModeSwitchRedrawsThePanelsOnTheNewHeight) {
+  Prepare();
+  Press(kAltF9);
+  EXPECT_EQ(RunPass(false), -1);
+  // 50 rows: cells on rows 2 to 44, bottom border with the key bar on row 49.
+  EXPECT_EQ(hl::Char(1, 49), 200);
+  EXPECT_EQ(hl::Char(1, 45), 186);
+  EXPECT_EQ(hl::RowText(50, 1, 2), "> ");
+
+  // Ctrl-O, Alt-F9 and Ctrl-O again: the saved screen no longer fits and is redrawn.
+  StartPc();
+  Press(kCtrlO);
+  Press(kAltF9);
+  Press(kCtrlO);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::Char(1, 1), 201);
+  EXPECT_EQ(hl::Char(1, 49), 200);
+}
+
+TEST_F(MainLoopTest, CtrlPgDnEntersAndCtrlPgUpLeavesKeepingTheCommandLine) {
+  Prepare(0, "SUB");
+  hl::Text("abc");
+  Press(kCtrlPgDn);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(1).find(" C:\\WORK\\SUB\\ "), std::string::npos);
+  EXPECT_EQ(hl::RowText(25, 1, 5), ">abc ");
+
+  StartPc();
+  Prepare(0, "A.TXT");
+  Press(kCtrlPgUp);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(1).find(" C:\\ "), std::string::npos);
+  // The cursor stands on the directory just left.
+  EXPECT_EQ(hl::Attr(2, 3), 0x30);
+  EXPECT_EQ(hl::RowText(3, 2, 12), "WORK        ");
+}
+
+TEST_F(MainLoopTest, CtrlPgUpAtARootAndCtrlPgDnOnParentDoNothing) {
+  std::vector<uint8_t> record = StateRecord("C:\\", "D:\\");
+  WriteState(record);
+  Press(kCtrlPgUp);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(1).find(" C:\\ "), std::string::npos);
+
+  StartPc();
+  Prepare(0, "..");
+  Press(kCtrlPgDn);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(1).find(" C:\\WORK\\ "), std::string::npos);
+}
+
+TEST_F(MainLoopTest, CtrlEnterInsertsNamesAndTheDirectory) {
+  struct Case {
+    const char* what;
+    std::string cursor;
+    std::string typed;
+    std::vector<Key> keys;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"empty line", "A.TXT", "", {}, "A.TXT "},
+      {"after the text", "A.TXT", "type ", {}, "type A.TXT "},
+      {"at the front", "A.TXT", "x", {kCtrlHome}, "A.TXT x"},
+      {"parent directory", "..", "cd ", {}, "cd C:\\WORK"},
+      {"no room", "A.TXT", std::string(73, 'y'), {}, std::string(73, 'y')},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    StartPc();
+    Prepare(0, test.cursor);
+    hl::Text(test.typed);
+    for (Key key : test.keys) Press(key);
+    Press(kCtrlEnter);
+    EXPECT_EQ(RunPass(false), -1);
+    EXPECT_EQ(hl::RowText(25, 1, 1 + test.line.size() + 1), ">" + test.line + " ");
+  }
+}
+
+TEST_F(MainLoopTest, MouseClicks) {
+  // A click on the entry under the cursor acts as Enter; on another only moves to it.
+  Prepare(0, "SUB");
+  Click(2, 3);  // SUB: "..", SUB, A.TXT, B.TXT from row 2
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(1).find(" C:\\WORK\\SUB\\ "), std::string::npos);
+
+  StartPc();
+  Prepare(0, "SUB");
+  Click(2, 4);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(1).find(" C:\\WORK\\ "), std::string::npos);
+  EXPECT_EQ(hl::Attr(2, 4), 0x30);
+
+  // A click on an empty cell of the inactive panel makes it active.
+  StartPc();
+  Prepare(0, "SUB");
+  Click(45, 10);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::Attr(2, 3), 0x1B);
+  EXPECT_EQ(hl::Attr(4, 1) == 0x30 || hl::Attr(60, 1) == 0x30, true);
+}
+
+TEST_F(MainLoopTest, RightButtonFlipsTheMarkOfAFile) {
+  Prepare(0, "SUB");
+  Click(2, 4, 2);  // A.TXT
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(22, 2, 38).find("4 Bytes selected in 1 file "), std::string::npos);
+  EXPECT_EQ(hl::Attr(2, 4), 0x3E);  // cursor bar on a selected entry
+}
+
+TEST_F(MainLoopTest, KeyBarQuitAndThePanelsOffIgnoreTheMouse) {
+  Prepare();
+  Click(75, 24);
+  EXPECT_EQ(RunPass(false), 0);
+  EXPECT_EQ(Request(), "EXIT");
+
+  StartPc();
+  Prepare();
+  Press(kCtrlO);
+  Click(75, 24);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(Request(), "///");
+}
+
+TEST_F(MainLoopTest, ClockRunsWithThePanelsOffUnlessSnowCheck) {
+  Prepare();
+  Press(kCtrlO);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(1, 73, 6), " 9:05:");
+  EXPECT_EQ(hl::Attr(73, 1), 0x71);
+
+  StartPc();
+  Press(kCtrlO);
+  EXPECT_EQ(RunPass(false, "C"), -1);
+  EXPECT_NE(hl::RowText(1, 73, 6), " 9:05:");
+}
+
+TEST_F(MainLoopTest, ScreenSaverStartsAfter180IdleSeconds) {
+  Prepare();
+  hl::Wait(179 * 1000);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::Char(1, 1), 201);
+
+  StartPc();
+  hl::Wait(182 * 1000);
+  EXPECT_EQ(RunPass(false), -1);
+  std::vector<std::string> screen = hl::Screen();
+  int frameCells = 0;
+  for (const std::string& row : screen)
+    for (char ch : row) frameCells += static_cast<uint8_t>(ch) == 186;
+  EXPECT_EQ(frameCells, 0);
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,143 @@
+// Start-up and the way out of a pass: the refusal, the first pass without a setup, saved
+// directories that are gone, the display switch and a start with the panels hidden.
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos.h"
+#include "platform/pc/bios.h"
+#include "shell/config.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+namespace hl = pc::headless;
+
+using StartupTest = ShellTest;
+
+TEST_F(StartupTest, RefusesToRunWithoutTheLauncherOrWithABadBufferAddress) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"4096", "82"},
+      {"4096", "8x", "C:\\KRIL\\"},
+      {"65535", "65535", "C:\\KRIL\\"},  // the buffer would end past the PC memory
+      {"-1", "82", "C:\\KRIL\\"},
+      {"99999", "0", "C:\\KRIL\\"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : "few arguments");
+    StartPc();
+    SetRequest("///0");
+    EXPECT_EQ(RunWithArgs(args), 1);
+    EXPECT_EQ(hl::RowText(1, 1, 16), "Wrong execute!!!");
+    EXPECT_EQ(Request(), "///0");
+    EXPECT_FALSE(fs::exists(HomeHost() / "kril.tmp"));
+    EXPECT_FALSE(fs::exists(HomeHost() / "kril.cfg"));
+  }
+}
+
+TEST_F(StartupTest, FirstPassWithoutSetupShowsTheErrorThenCreatesTheDefaults) {
+  EXPECT_EQ(RunPass(true), -1);  // waiting in the error box
+  std::string screen;
+  for (const std::string& row : hl::Screen()) screen += row;
+  EXPECT_NE(screen.find("Can't read the"), std::string::npos);
+  EXPECT_NE(screen.find("C:\\KRIL\\KRIL.CFG"), std::string::npos);
+
+  StartPc();
+  hl::Key(0x0D, 0x1C);  // the error box
+  hl::Key(0, 0x44);     // F10
+  EXPECT_EQ(RunPass(true), 0);
+  EXPECT_EQ(Request(), "EXIT");
+  std::string cfg = ReadFile(HomeHost() / "kril.cfg");
+  ASSERT_EQ(cfg.size(), 2003u);
+  std::vector<uint8_t> bytes(cfg.begin(), cfg.end());
+  EXPECT_EQ(GetString(bytes, 0), "C:\\");
+  EXPECT_EQ(GetString(bytes, 81), "D:\\");
+  EXPECT_EQ(GetString(bytes, 567), "*.*");
+  EXPECT_EQ(GetString(bytes, 648), "*.*");
+  EXPECT_EQ(bytes[1999], 1);
+  EXPECT_EQ(bytes[1998], 0);
+  EXPECT_EQ(ReadFile(HomeHost() / "kril.tmp").size(), 2003u);
+}
+
+TEST_F(StartupTest, LaterPassWithoutStateEndsAndLeavesTheBuffer) {
+  hl::Key(0x0D, 0x1C);
+  EXPECT_EQ(RunPass(false), 0);
+  EXPECT_EQ(Request(), "///");
+  // The way out still writes the record, which holds nothing read from disk.
+  EXPECT_EQ(ReadFile(HomeHost() / "kril.tmp").size(), 2003u);
+}
+
+TEST_F(StartupTest, RemovedDirectoryOpensOnTheCurrentDirectory) {
+  struct Case {
+    std::string current;  // DOS current directory of C:
+    std::string expected;
+  };
+  const Case cases[] = {{"C:\\", "C:\\"}, {"C:\\WORK", "C:\\WORK\\"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.current);
+    StartPc();
+    fs::create_directories(C() / "work");
+    ASSERT_EQ(dos::ChDir(test.current), 0);
+    WriteState(StateRecord("C:\\GONE\\", "D:\\"));
+    hl::Key(0, 0x44);
+    EXPECT_EQ(RunPass(false), 0);
+    std::string state = ReadFile(HomeHost() / "kril.tmp");
+    std::vector<uint8_t> bytes(state.begin(), state.end());
+    EXPECT_EQ(GetString(bytes, 0), test.expected);
+    EXPECT_EQ(GetString(bytes, 81), "D:\\");
+  }
+}
+
+TEST_F(StartupTest, DisplaySwitchIsTakenAsAWholeWord) {
+  WriteFile(D() / "x.txt", "x");
+  struct Case {
+    std::string word;
+    uint8_t nameAttr;  // a plain file name in the inactive right panel
+    bool clock;
+  };
+  const Case cases[] = {
+      {"", 0x1B, true},   {"M", 0x17, true},  {"m", 0x17, true}, {"cm", 0x1B, true},
+      {"Z", 0x17, false}, {"C", 0x1B, false}, {"h", 0x1B, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE("switch '" + test.word + "'");
+    StartPc();
+    WriteState(StateRecord("C:\\", "D:\\"));
+    EXPECT_EQ(RunPass(false, test.word), -1);
+    EXPECT_EQ(hl::RowText(2, 42, 12), "x        txt");
+    EXPECT_EQ(hl::Attr(42, 2), test.nameAttr);
+    EXPECT_EQ(hl::Char(76, 1) == ':' && hl::Char(79, 1) == ':', test.clock);
+  }
+}
+
+TEST_F(StartupTest, HiddenPanelsStartOnTheUserScreenWithTheCommandLine) {
+  uint8_t* video = bios::VideoMemory();
+  for (char ch : std::string("user output")) {
+    *video++ = static_cast<uint8_t>(ch);
+    *video++ = 0x07;
+  }
+  std::vector<uint8_t> record = StateRecord("C:\\", "D:\\");
+  record[2000] = 1;
+  WriteState(record);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(1, 1, 11), "user output");
+  EXPECT_EQ(hl::RowText(25, 1, 2), "> ");
+  int column = 0, row = 0;
+  hl::Cursor(column, row);
+  EXPECT_EQ(row, 25);
+  EXPECT_EQ(column, 2);
+}
+
+TEST_F(StartupTest, CursorComesBackOnTheRememberedName) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(D() / name, "");
+  std::vector<uint8_t> record = StateRecord("C:\\", "D:\\");
+  PutString(record, 486, "C.TXT");
+  record[1998] = 1;
+  WriteState(record);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(4, 42, 12), "c        txt");
+  EXPECT_EQ(hl::Attr(42, 4), 0x30);
+}
+
+}  // namespace
+}  // namespace shelltest
