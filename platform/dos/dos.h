@@ -78,10 +78,10 @@ struct SearchState;  // opaque, one per search: searches nest freely
 
 struct SearchRec {
   uint8_t attr = 0;
-  uint32_t time = 0;   // packed DOS date << 16 | DOS time
+  uint32_t time = 0;  // packed DOS date << 16 | DOS time
   uint64_t size = 0;
-  std::string name;    // 8.3 name or alias, upper case
-  bool link = false;   // a symbolic link on the host (walks must not follow it)
+  std::string name;   // 8.3 name or alias, upper case
+  bool link = false;  // a symbolic link on the host (walks must not follow it)
   std::shared_ptr<SearchState> state;
 };
 

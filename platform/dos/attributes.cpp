@@ -1,0 +1,226 @@
+// DOS attributes and dates of host files. Read-only is the owner's write bit, hidden the
+// leading dot, and hidden, system and archive also live in the user.DOSATTRIB extended
+// attribute in Samba's format, so they survive a copy or a move through Samba or us.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/internal.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr const char* kXattr = "user.DOSATTRIB";
+constexpr uint8_t kStored = kHidden | kSystem | kArchive;
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+
+// Samba's blob: the attributes as a "0x.." text with its NUL, then (NDR, little endian,
+// aligned from the blob's start) a version, the union level and the info of that version.
+// Info 1 starts with the attributes; infos 2 to 5 with valid flags and then the attributes.
+bool ParseDosAttrib(const uint8_t* p, size_t n, uint32_t& attr, uint64_t& createTime,
+                    bool& haveCreate) {
+  haveCreate = false;
+  size_t nul = 0;
+  while (nul < n && p[nul]) ++nul;
+  bool haveHex = false;
+  if (nul >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    char text[16] = {};
+    std::memcpy(text, p + 2, std::min<size_t>(nul - 2, 15));
+    char* end = nullptr;
+    unsigned long v = strtoul(text, &end, 16);
+    if (end != text) {
+      attr = uint32_t(v);
+      haveHex = true;
+    }
+  }
+  size_t off = nul + 1;
+  off = (off + 1) & ~size_t(1);
+  if (off + 4 > n) return haveHex;
+  uint16_t version = Le16(p + off), level = Le16(p + off + 2);
+  off = (off + 4 + 3) & ~size_t(3);
+  if (version != level) return haveHex;
+  if (version == 1 && off + 4 <= n) {
+    attr = Le32(p + off);
+    return true;
+  }
+  if (version >= 2 && version <= 5 && off + 8 <= n) {
+    uint32_t valid = Le32(p + off);
+    if (valid & 1) attr = Le32(p + off + 4);
+    // Creation time: info 3 after ea_size, size, alloc_size; 4 after itime; 5 directly.
+    size_t ct = version == 3 ? off + 28 : version == 4 ? off + 16 : version == 5 ? off + 8 : 0;
+    if (ct && (valid & 0x10) && ct + 8 <= n) {
+      createTime = Le32(p + ct) | uint64_t(Le32(p + ct + 4)) << 32;
+      haveCreate = true;
+    }
+    return (valid & 1) || haveHex;
+  }
+  return haveHex;
+}
+
+bool ReadDosAttrib(const char* hostPath, uint32_t& attr, uint64_t& createTime, bool& haveCreate) {
+  uint8_t buf[256];
+  ssize_t n = getxattr(hostPath, kXattr, buf, sizeof buf);
+  if (n <= 0) return false;
+  return ParseDosAttrib(buf, size_t(n), attr, createTime, haveCreate);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool IsDotName(std::string_view name) {
+  return !name.empty() && name[0] == '.';
+}
+
+}  // namespace
+
+uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
+                     bool statOk) {
+  uint8_t attr = IsDotName(hostName) ? kHidden : 0;
+  if (!statOk) return attr | kArchive;  // a dangling link: a plain empty file
+  bool special = false;
+  if (S_ISDIR(st.st_mode))
+    attr |= kDirectory;
+  else if (!S_ISREG(st.st_mode))
+    special = true;
+  if (special) attr |= kSystem;
+  if (!(st.st_mode & S_IWUSR)) attr |= kReadOnly;
+  uint32_t stored = 0;
+  uint64_t ct;
+  bool hc;
+  if (ReadDosAttrib(hostPath.c_str(), stored, ct, hc))
+    attr |= uint8_t(stored & kStored);
+  else if (S_ISREG(st.st_mode))
+    attr |= kArchive;  // DOS marks every file it writes for the next backup
+  return attr;
+}
+
+bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err) {
+  uint32_t old = 0;
+  uint64_t createTime = 0;
+  bool haveCreate = false;
+  ReadDosAttrib(hostPath.c_str(), old, createTime, haveCreate);
+  uint8_t blob[64] = {};
+  int len = std::snprintf(reinterpret_cast<char*>(blob), 16, "0x%x", attr);
+  size_t off = size_t(len) + 1;
+  off = (off + 1) & ~size_t(1);
+  blob[off] = 5;      // version 5
+  blob[off + 2] = 5;  // union level
+  off = (off + 4 + 3) & ~size_t(3);
+  Put32(blob + off, 1 | (haveCreate ? 0x10 : 0));  // valid: attributes (+ creation time)
+  Put32(blob + off + 4, attr);
+  Put32(blob + off + 8, uint32_t(createTime));
+  Put32(blob + off + 12, uint32_t(createTime >> 32));
+  size_t total = off + 16;
+  if (setxattr(hostPath.c_str(), kXattr, blob, total, 0) == 0) return true;
+  err = errno;
+  return false;
+}
+
+uint32_t DosTimeOf(const timespec& mtime) {
+  struct tm tm;
+  time_t t = mtime.tv_sec;
+  if (!localtime_r(&t, &tm)) return PackTime(1980, 1, 1, 0, 0, 0);
+  return PackTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+}  // namespace dos::detail
+
+namespace dos {
+
+using namespace detail;
+
+uint32_t PackTime(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 1980) return uint32_t((1 << 5 | 1)) << 16;
+  if (year > 2107) return uint32_t(127 << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
+  uint32_t date = uint32_t((year - 1980) << 9 | month << 5 | day);
+  uint32_t time = uint32_t(hour << 11 | minute << 5 | second / 2);
+  return date << 16 | time;
+}
+
+void UnpackTime(uint32_t packed, int& year, int& month, int& day, int& hour, int& minute,
+                int& second) {
+  uint32_t date = packed >> 16, time = packed & 0xFFFF;
+  year = int(date >> 9) + 1980;
+  month = int(date >> 5 & 15);
+  day = int(date & 31);
+  hour = int(time >> 11);
+  minute = int(time >> 5 & 63);
+  second = int(time & 31) * 2;
+}
+
+int GetAttr(std::string_view path, uint8_t& attr) {
+  Resolved r;
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (r.device != Device::kNone) {
+    attr = 0;
+    return kOk;
+  }
+  if (!r.exists) return kFileNotFound;
+  std::string host = r.HostPath();
+  struct stat st;
+  bool ok = stat(host.c_str(), &st) == 0;
+  if (!ok) {
+    struct stat lst;
+    if (lstat(host.c_str(), &lst) != 0) return FromErrno(errno, kFileNotFound);
+  }
+  attr = AttributesOf(host, r.hostName, st, ok);
+  return kOk;
+}
+
+int SetAttr(std::string_view path, uint8_t attr) {
+  Resolved r;
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (!r.exists || r.device != Device::kNone) return kFileNotFound;
+  if (attr & kVolumeId) return kAccessDenied;
+  std::string host = r.HostPath();
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return FromErrno(errno, kFileNotFound);
+  bool isDir = S_ISDIR(st.st_mode);
+  if ((attr & kDirectory) && !isDir) return kAccessDenied;
+  if (r.parts.empty()) return kAccessDenied;  // the root has no attributes
+
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (attr & kReadOnly) ? mode & ~mode_t(0222) : mode | S_IWUSR;
+  // The extended attribute only when it says more than the name and the file type do.
+  uint8_t stored = attr & kStored;
+  uint8_t implied = (IsDotName(r.hostName) ? kHidden : 0) |
+                    (!isDir && !S_ISREG(st.st_mode) ? kSystem : 0) |
+                    (S_ISREG(st.st_mode) ? kArchive : 0);
+  uint32_t old;
+  uint64_t ct;
+  bool hc;
+  bool hasXattr = ReadDosAttrib(host.c_str(), old, ct, hc);
+  bool writeXattr = hasXattr || (stored & ~implied & kStored) || ((implied & ~stored) & kArchive);
+  // A file that becomes writable changes mode first: user.* attributes need write access.
+  if (wanted != mode && (wanted & S_IWUSR) && chmod(host.c_str(), wanted) != 0)
+    return FromErrno(errno, kFileNotFound);
+  if (writeXattr) {
+    int xerr = 0;
+    uint8_t full = stored | (attr & kReadOnly) | (isDir ? kDirectory : 0);
+    if (!WriteDosAttrib(host, full, xerr)) {
+      // Without extended attributes only what the name and type imply can be kept.
+      bool lost = ((stored ^ implied) & (kHidden | kSystem)) != 0;
+      if (lost || xerr != ENOTSUP) return FromErrno(xerr, kFileNotFound);
+    }
+  }
+  if (wanted != mode && !(wanted & S_IWUSR) && chmod(host.c_str(), wanted) != 0)
+    return FromErrno(errno, kFileNotFound);
+  return kOk;
+}
+
+}  // namespace dos

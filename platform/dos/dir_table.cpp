@@ -1,0 +1,340 @@
+// Directory tables: the listing of a host directory with the DOS name of every entry,
+// cached per directory and checked against the directory's inode and modification time,
+// so a walk or a panel resolves names without listing the directory again.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "platform/dos/internal.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr size_t kMaxTables = 512;
+// File systems stamp directories with a coarse clock: a change in the same tick as the
+// listing leaves the time unchanged, so a table that young is listed again when used.
+constexpr int64_t kRacyNanos = 50'000'000;
+
+std::unordered_map<std::string, std::unique_ptr<DirTable>> g_tables;
+uint64_t g_useClock = 0;
+std::unordered_map<std::string, std::string> g_aliasToHost;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t Nanos(const timespec& t) {
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool IsRacy(const timespec& mtime) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanos(now) - Nanos(mtime) < kRacyNanos;
+}
+
+bool HasExtension(std::string_view host) {
+  size_t lead = host.find_first_not_of('.');
+  return lead != std::string_view::npos && host.find('.', lead) != std::string_view::npos;
+}
+
+// The DOS name an entry has when no other entry competes for it; empty when it needs an
+// alias.
+std::string ShortCandidate(const DirEntry& e) {
+  for (char c : e.hostName)
+    if (uint8_t(c) >= 0x80) return {};
+  std::string up = Upper(e.hostName);
+  if (e.exeView) up += ".EXE";
+  return IsShortName(up) ? up : std::string();
+}
+
+// Fills type and the ".EXE" view; a link takes both from its target.
+void Classify(int dirFd, DirEntry& e, unsigned char dtype) {
+  e.type = dtype;
+  bool needStat =
+      dtype == DT_UNKNOWN || dtype == DT_LNK || (dtype == DT_REG && !HasExtension(e.hostName));
+  if (!needStat) return;
+  struct stat st;
+  if (dtype == DT_UNKNOWN) {
+    if (fstatat(dirFd, e.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    e.type = S_ISLNK(st.st_mode)   ? DT_LNK
+             : S_ISDIR(st.st_mode) ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+                                   : DT_FIFO;
+    if (e.type != DT_LNK && e.type != DT_REG) return;
+  }
+  if (fstatat(dirFd, e.hostName.c_str(), &st, 0) != 0) return;
+  e.exeView = S_ISREG(st.st_mode) && (st.st_mode & 0111) && !HasExtension(e.hostName);
+}
+
+void Index(DirTable& t) {
+  t.byDos.clear();
+  t.byHost.clear();
+  t.byDos.reserve(t.entries.size());
+  t.byHost.reserve(t.entries.size());
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    t.byDos.emplace(t.entries[i].dosName, i);
+    t.byHost.emplace(t.entries[i].hostName, i);
+  }
+  if (t.upperCount.empty())
+    for (const DirEntry& e : t.entries) ++t.upperCount[Upper(e.hostName)];
+}
+
+// Gives every entry its DOS name: 8.3 names first (among case twins the one already in
+// upper case, else the bytewise smallest), then aliases in bytewise order of host names.
+void AssignNames(DirTable& t) {
+  std::vector<std::string> cand(t.entries.size());
+  std::unordered_map<std::string, size_t> owner;
+  owner.reserve(t.entries.size());
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    cand[i] = ShortCandidate(t.entries[i]);
+    if (cand[i].empty()) continue;
+    auto [it, fresh] = owner.emplace(cand[i], i);
+    if (fresh) continue;
+    const DirEntry& a = t.entries[it->second];
+    const DirEntry& b = t.entries[i];
+    bool aUpper = Upper(a.hostName) == a.hostName, bUpper = Upper(b.hostName) == b.hostName;
+    if ((bUpper && !aUpper) || (bUpper == aUpper && b.hostName < a.hostName)) it->second = i;
+  }
+  std::vector<size_t> aliased;
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    auto it = cand[i].empty() ? owner.end() : owner.find(cand[i]);
+    if (it != owner.end() && it->second == i)
+      t.entries[i].dosName = cand[i];
+    else
+      aliased.push_back(i);
+  }
+  std::sort(aliased.begin(), aliased.end(),
+            [&](size_t a, size_t b) { return t.entries[a].hostName < t.entries[b].hostName; });
+  for (size_t i : aliased) {
+    DirEntry& e = t.entries[i];
+    AliasBase base = MakeAliasBase(e.hostName);
+    for (int n = 1;; ++n) {
+      std::string name = AliasName(base, n, e.exeView);
+      if (owner.emplace(name, i).second) {
+        e.dosName = std::move(name);
+        break;
+      }
+    }
+    g_aliasToHost[e.dosName] = e.hostName;
+  }
+  Index(t);
+  t.sorted = false;
+}
+
+std::unique_ptr<DirTable> Build(const std::string& hostDir, int& error) {
+  int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  auto t = std::make_unique<DirTable>();
+  struct stat st;
+  fstat(fd, &st);
+  t->device = st.st_dev;
+  t->inode = st.st_ino;
+  t->mtime = st.st_mtim;
+  t->racy = IsRacy(st.st_mtim);
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    error = errno;
+    close(fd);
+    return nullptr;
+  }
+  while (dirent* de = readdir(d)) {
+    if (de->d_name[0] == '.' && (!de->d_name[1] || (de->d_name[1] == '.' && !de->d_name[2])))
+      continue;
+    DirEntry e;
+    e.hostName = de->d_name;
+    Classify(dirfd(d), e, de->d_type);
+    t->entries.push_back(std::move(e));
+  }
+  closedir(d);
+  AssignNames(*t);
+  return t;
+}
+
+void EvictIfFull() {
+  if (g_tables.size() < kMaxTables) return;
+  auto oldest = g_tables.begin();
+  for (auto it = g_tables.begin(); it != g_tables.end(); ++it)
+    if (it->second->lastUse < oldest->second->lastUse) oldest = it;
+  g_tables.erase(oldest);
+}
+
+// The cached table of a directory when it is still current; null otherwise.
+DirTable* Cached(const std::string& hostDir) {
+  auto it = g_tables.find(hostDir);
+  return it == g_tables.end() ? nullptr : it->second.get();
+}
+
+void RefreshStamp(const std::string& hostDir, DirTable& t) {
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0 || st.st_ino != t.inode || st.st_dev != t.device) {
+    ForgetDir(hostDir);
+    return;
+  }
+  t.mtime = st.st_mtim;
+  t.racy = false;
+}
+
+}  // namespace
+
+const DirEntry* DirTable::FindDos(std::string_view upperName) const {
+  auto it = byDos.find(std::string(upperName));
+  return it == byDos.end() ? nullptr : &entries[it->second];
+}
+
+const DirEntry* DirTable::FindHost(std::string_view hostName) const {
+  auto it = byHost.find(std::string(hostName));
+  return it == byHost.end() ? nullptr : &entries[it->second];
+}
+
+void DirTable::SortEntries() {
+  if (sorted) return;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.dosName < b.dosName; });
+  Index(*this);
+  sorted = true;
+}
+
+DirTable* GetDirTable(const std::string& hostDir, int& error) {
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0) {
+    error = errno;
+    ForgetDir(hostDir);
+    return nullptr;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+    return nullptr;
+  }
+  DirTable* t = Cached(hostDir);
+  if (t && (t->racy || t->inode != st.st_ino || t->device != st.st_dev ||
+            !SameTime(t->mtime, st.st_mtim)))
+    t = nullptr;
+  if (!t) {
+    auto built = Build(hostDir, error);
+    if (!built) return nullptr;
+    EvictIfFull();
+    t = built.get();
+    g_tables[hostDir] = std::move(built);
+  }
+  t->lastUse = ++g_useClock;
+  return t;
+}
+
+void NoteAdded(const std::string& hostDir, const std::string& hostName) {
+  DirTable* t = Cached(hostDir);
+  if (!t) return;
+  if (t->racy || t->byHost.count(hostName)) {
+    ForgetDir(hostDir);
+    return;
+  }
+  int fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    ForgetDir(hostDir);
+    return;
+  }
+  DirEntry e;
+  e.hostName = hostName;
+  Classify(fd, e, DT_UNKNOWN);
+  close(fd);
+  // Only the cases that leave every other name as it was are done in place: a free 8.3
+  // name, or an alias with no other entry of the same base. The rest lists again.
+  std::string name = ShortCandidate(e);
+  if (t->upperCount.count(Upper(e.hostName))) name.clear();
+  if (name.empty() && !t->upperCount.count(Upper(e.hostName))) {
+    AliasBase base = MakeAliasBase(e.hostName);
+    name = AliasName(base, 1, e.exeView);
+    if (t->byDos.count(name) || t->byDos.count(AliasName(base, 2, e.exeView))) name.clear();
+  } else if (!name.empty() && t->byDos.count(name)) {
+    name.clear();
+  }
+  if (name.empty()) {
+    ForgetDir(hostDir);
+    return;
+  }
+  e.dosName = name;
+  if (name.find('~') != std::string::npos) g_aliasToHost[name] = hostName;
+  t->byDos.emplace(e.dosName, t->entries.size());
+  t->byHost.emplace(e.hostName, t->entries.size());
+  ++t->upperCount[Upper(e.hostName)];
+  t->entries.push_back(std::move(e));
+  t->sorted = false;
+  RefreshStamp(hostDir, *t);
+}
+
+void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
+  DirTable* t = Cached(hostDir);
+  if (!t) return;
+  auto it = t->byHost.find(hostName);
+  if (t->racy || it == t->byHost.end()) {
+    ForgetDir(hostDir);
+    return;
+  }
+  size_t i = it->second;
+  const DirEntry& e = t->entries[i];
+  // A name another entry could take back (a case twin, a later alias number) needs the
+  // whole directory named again.
+  std::string cand = ShortCandidate(e);
+  bool simple;
+  if (!cand.empty() && cand == e.dosName) {
+    // A case twin of a removed 8.3 name would take the name over.
+    simple = cand.find('~') == std::string::npos && t->upperCount[Upper(e.hostName)] == 1;
+  } else {
+    AliasBase base = MakeAliasBase(e.hostName);
+    simple = e.dosName == AliasName(base, 1, e.exeView) &&
+             !t->byDos.count(AliasName(base, 2, e.exeView));
+  }
+  if (!simple) {
+    ForgetDir(hostDir);
+    return;
+  }
+  if (--t->upperCount[Upper(e.hostName)] == 0) t->upperCount.erase(Upper(e.hostName));
+  t->byDos.erase(e.dosName);
+  t->byHost.erase(it);
+  size_t last = t->entries.size() - 1;
+  if (i != last) {
+    t->entries[i] = std::move(t->entries[last]);
+    t->byDos[t->entries[i].dosName] = i;
+    t->byHost[t->entries[i].hostName] = i;
+  }
+  t->entries.pop_back();
+  t->sorted = false;
+  RefreshStamp(hostDir, *t);
+}
+
+void ForgetDir(const std::string& hostDir) {
+  for (auto it = g_tables.begin(); it != g_tables.end();) {
+    const std::string& k = it->first;
+    bool below = k.size() > hostDir.size() && k.compare(0, hostDir.size(), hostDir) == 0 &&
+                 (k[hostDir.size()] == '/' || hostDir == "/");
+    if (k == hostDir || below)
+      it = g_tables.erase(it);
+    else
+      ++it;
+  }
+}
+
+bool HostNameForAlias(std::string_view upperAlias, std::string& hostName) {
+  auto it = g_aliasToHost.find(std::string(upperAlias));
+  if (it == g_aliasToHost.end()) return false;
+  // The remembered long name must still give this alias (apart from the collision
+  // number), so a stale entry never renames a new file.
+  AliasBase base = MakeAliasBase(it->second);
+  size_t dot = upperAlias.find('.');
+  std::string_view ext = dot == std::string_view::npos ? "" : upperAlias.substr(dot + 1);
+  bool extOk = ext == base.ext || (base.ext.empty() && ext == "EXE");
+  if (upperAlias.substr(0, 6) != base.stem || !extOk) return false;
+  hostName = it->second;
+  return true;
+}
+
+}  // namespace dos::detail

@@ -1,0 +1,56 @@
+// The DOS view of the drive table: current drive, removable test, free space.
+#include <sys/statvfs.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/internal.h"
+
+namespace dos {
+namespace {
+
+// Drive numbers of the DOS calls that count from A: = 1, with 0 for the current drive.
+int ZeroBased(int drive) {
+  return drive == 0 ? detail::CurrentDriveIndex() : drive - 1;
+}
+
+}  // namespace
+
+int CurrentDrive() {
+  return detail::CurrentDriveIndex();
+}
+
+int SetCurrentDrive(int drive) {
+  if (!DriveMapped(drive)) return kInvalidDrive;
+  detail::SetCurrentDriveIndex(drive);
+  return kOk;
+}
+
+bool DriveMapped(int drive) {
+  return !DriveRoot(drive).empty();
+}
+
+int IoctlRemovable(int drive) {
+  int d = ZeroBased(drive);
+  if (!DriveMapped(d)) return 0x0F;
+  for (const auto& m : DriveTable())
+    if (m.letter == 'A' + d) return m.removable ? 0 : 1;
+  return 0x0F;
+}
+
+int64_t DiskFree(int drive) {
+  int d = ZeroBased(drive);
+  if (!DriveMapped(d)) return -1;
+  struct statvfs vfs;
+  if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
+  return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+}
+
+int64_t DiskSize(int drive) {
+  int d = ZeroBased(drive);
+  if (!DriveMapped(d)) return -1;
+  struct statvfs vfs;
+  if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
+  return int64_t(vfs.f_blocks) * int64_t(vfs.f_frsize);
+}
+
+}  // namespace dos

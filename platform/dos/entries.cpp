@@ -1,0 +1,98 @@
+// Erase, rename and the identity of directory entries.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/internal.h"
+
+namespace dos {
+
+using namespace detail;
+
+namespace {
+
+// Resolves a path naming an existing file or directory (no device, no wildcard).
+int ResolveExisting(std::string_view path, Resolved& r) {
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (r.device != Device::kNone) return kAccessDenied;
+  if (r.parts.empty()) return kAccessDenied;
+  if (HasWildcards(r.lastDos)) return kFileNotFound;
+  return r.exists ? kOk : kFileNotFound;
+}
+
+int Move(std::string_view from, std::string_view to, bool replace) {
+  Resolved a, b;
+  int err = ResolveExisting(from, a);
+  if (err) return err;
+  err = Resolve(to, b);
+  if (err) return err;
+  if (b.parts.empty() || b.device != Device::kNone) return kAccessDenied;
+  if (HasWildcards(b.lastDos)) return kPathNotFound;
+  std::string src = a.HostPath(), dst = b.HostPath();
+  if (src == dst) return kOk;
+  if (b.exists && !replace) return kFileExists;
+  if (replace) {
+    if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno, kFileNotFound);
+    if (b.exists) NoteRemoved(b.hostDir, b.hostName);
+  } else if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
+    int e = errno;
+    if (e != EINVAL && e != ENOSYS) return FromErrno(e, kFileNotFound);
+    // A file system without no-replace renames: test, then rename.
+    struct stat st;
+    if (lstat(dst.c_str(), &st) == 0) return kFileExists;
+    if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno, kFileNotFound);
+  }
+  NoteRemoved(a.hostDir, a.hostName);
+  NoteAdded(b.hostDir, b.hostName);
+  ForgetDir(src);
+  return kOk;
+}
+
+}  // namespace
+
+int Erase(std::string_view path) {
+  Resolved r;
+  int err = ResolveExisting(path, r);
+  if (err) return err;
+  std::string host = r.HostPath();
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return FromErrno(errno, kFileNotFound);
+  // A link goes, never its target, even when the target is a directory.
+  if (!S_ISLNK(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (!(st.st_mode & S_IWUSR)) return kAccessDenied;  // the read-only attribute
+  }
+  if (unlink(host.c_str()) != 0) return FromErrno(errno, kFileNotFound);
+  NoteRemoved(r.hostDir, r.hostName);
+  return kOk;
+}
+
+int Rename(std::string_view from, std::string_view to) {
+  return Move(from, to, false);
+}
+
+int ReplaceFile(std::string_view from, std::string_view to) {
+  return Move(from, to, true);
+}
+
+int GetFileId(std::string_view path, FileId& id) {
+  id = FileId{};
+  Resolved r;
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (r.device != Device::kNone || (!r.exists && !r.parts.empty())) return kFileNotFound;
+  std::string host = r.HostPath();
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 && lstat(host.c_str(), &st) != 0)
+    return FromErrno(errno, kFileNotFound);
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  return kOk;
+}
+
+}  // namespace dos

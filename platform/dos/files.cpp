@@ -1,0 +1,407 @@
+// DOS file handles over host descriptors, and the devices NUL, CON and PRN/LPT1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/internal.h"
+
+namespace dos {
+namespace {
+
+using namespace detail;
+
+enum class Kind { kFree, kFile, kStd, kNul, kCon, kPrinter };
+
+struct OpenFile {
+  Kind kind = Kind::kFree;
+  int fd = -1;
+  int mode = kRead;
+  int drive = 0;
+  bool written = false;
+  bool timePending = false;
+  uint32_t time = 0;
+  uint16_t deviceInfo = 0;
+  PrinterSink printer;
+};
+
+constexpr int kFirstFileHandle = 5;
+constexpr size_t kMaxHandles = 4096;
+constexpr size_t kCopyBlock = 1 << 20;
+
+std::vector<OpenFile>& Handles() {
+  static std::vector<OpenFile> handles = [] {
+    // 0-2 are the process's standard input, output and error, as DOS opens them; 3 (AUX)
+    // and 4 (PRN) are devices.
+    std::vector<OpenFile> h(kFirstFileHandle);
+    for (int i = 0; i < 3; ++i) {
+      h[i].kind = Kind::kStd;
+      h[i].fd = i;
+      h[i].mode = i ? kWrite : kRead;
+      h[i].deviceInfo = 0x80 | (i ? 0x02 : 0x01);
+    }
+    h[3].kind = Kind::kNul;
+    h[3].deviceInfo = 0x84;
+    h[4].kind = Kind::kPrinter;
+    h[4].mode = kWrite;
+    h[4].deviceInfo = 0x80;
+    return h;
+  }();
+  return handles;
+}
+
+OpenFile* Get(Handle handle) {
+  auto& h = Handles();
+  if (handle < 0 || size_t(handle) >= h.size() || h[handle].kind == Kind::kFree) return nullptr;
+  return &h[handle];
+}
+
+int NewHandle(OpenFile file, Handle& handle) {
+  auto& h = Handles();
+  for (size_t i = kFirstFileHandle; i < h.size(); ++i)
+    if (h[i].kind == Kind::kFree) {
+      h[i] = std::move(file);
+      handle = Handle(i);
+      return kOk;
+    }
+  if (h.size() >= kMaxHandles) return kTooManyOpenFiles;
+  h.push_back(std::move(file));
+  handle = Handle(h.size() - 1);
+  return kOk;
+}
+
+int OpenDevice(Device device, int mode, Handle& handle) {
+  OpenFile f;
+  f.mode = mode;
+  switch (device) {
+    case Device::kNul:
+      f.kind = Kind::kNul;
+      f.deviceInfo = 0x84;
+      break;
+    case Device::kCon:
+      f.kind = Kind::kCon;
+      f.deviceInfo = 0x83;
+      break;
+    default:
+      f.kind = Kind::kPrinter;
+      f.deviceInfo = 0x80;
+      break;
+  }
+  return NewHandle(std::move(f), handle);
+}
+
+// The file must be a regular file: a FIFO, socket or device would block or misbehave.
+int AdoptDescriptor(int fd, int mode, int drive, Handle& handle) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  OpenFile f;
+  f.kind = Kind::kFile;
+  f.fd = fd;
+  f.mode = mode;
+  f.drive = drive;
+  f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
+  int err = NewHandle(std::move(f), handle);
+  if (err) close(fd);
+  return err;
+}
+
+int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& handle) {
+  handle = kNoHandle;
+  Resolved r;
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (r.device != Device::kNone) return OpenDevice(r.device, kReadWrite, handle);
+  if (r.parts.empty() || HasWildcards(r.lastDos)) return kPathNotFound;
+  std::string host = r.HostPath();
+  if (r.exists) {
+    if (exclusive) return kFileExists;
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0) {
+      // Root passes every access check: the owner's write bit is the read-only attribute.
+      if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return kAccessDenied;
+    }
+  }
+  int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  flags |= exclusive ? O_EXCL : O_TRUNC;
+  int fd = open(host.c_str(), flags, 0666);
+  if (fd < 0) return FromErrno(errno, kPathNotFound);
+  if (!r.exists) NoteAdded(r.hostDir, r.hostName);
+  if (attr & (kHidden | kSystem)) {
+    int xerr = 0;
+    WriteDosAttrib(host, uint8_t((attr & (kHidden | kSystem | kArchive)) | kArchive), xerr);
+  }
+  if (attr & kReadOnly) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
+  }
+  return AdoptDescriptor(fd, kReadWrite, r.drive, handle);
+}
+
+// A written file gets the archive attribute back, as DOS marks it for the next backup.
+void MarkArchive(int fd) {
+  char buf[128];
+  ssize_t n = fgetxattr(fd, "user.DOSATTRIB", buf, sizeof buf);
+  if (n < 3 || buf[0] != '0') return;
+  unsigned long v = strtoul(buf + 2, nullptr, 16);
+  if (v & kArchive) return;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int err = 0;
+  WriteDosAttrib(path, uint8_t(v | kArchive), err);
+}
+
+}  // namespace
+
+int Open(std::string_view path, int mode, Handle& handle) {
+  handle = kNoHandle;
+  if (mode < kRead || mode > kReadWrite) return kInvalidFunction;
+  Resolved r;
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (r.device != Device::kNone) return OpenDevice(r.device, mode, handle);
+  if (!r.exists || r.parts.empty()) return r.parts.empty() ? kAccessDenied : kFileNotFound;
+  std::string host = r.HostPath();
+  int flags = (mode == kRead    ? O_RDONLY
+               : mode == kWrite ? O_WRONLY
+                                : O_RDWR) |
+              O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(host.c_str(), flags);
+  if (fd < 0) return FromErrno(errno, kFileNotFound);
+  if (mode != kRead) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+      close(fd);
+      return kAccessDenied;
+    }
+  }
+  return AdoptDescriptor(fd, mode, r.drive, handle);
+}
+
+int Create(std::string_view path, uint8_t attr, Handle& handle) {
+  return CreateFile(path, attr, false, handle);
+}
+
+int CreateNew(std::string_view path, uint8_t attr, Handle& handle) {
+  return CreateFile(path, attr, true, handle);
+}
+
+int Read(Handle handle, void* buffer, size_t count, size_t& done) {
+  done = 0;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->mode == kWrite) return kAccessDenied;
+  switch (f->kind) {
+    case Kind::kNul:
+    case Kind::kPrinter:
+      return kOk;
+    case Kind::kCon:
+    case Kind::kStd: {
+      int fd = f->kind == Kind::kCon ? 0 : f->fd;
+      ssize_t n;
+      do n = read(fd, buffer, count);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) return kReadFault;
+      done = size_t(n);
+      return kOk;
+    }
+    default:
+      break;
+  }
+  char* p = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = read(f->fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EIO ? kReadFault : FromErrno(errno, kReadFault);
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return kOk;
+}
+
+int Write(Handle handle, const void* buffer, size_t count, size_t& done) {
+  done = 0;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->mode == kRead && f->kind != Kind::kStd) return kAccessDenied;
+  switch (f->kind) {
+    case Kind::kNul:
+      done = count;
+      return kOk;
+    case Kind::kPrinter:
+      return PrinterWrite(f->printer, buffer, count, done);
+    case Kind::kCon:
+    case Kind::kStd:
+      break;
+    default:
+      if (count == 0) {
+        // DOS: a write of no bytes cuts (or extends) the file at the current position.
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return FromErrno(errno, kWriteFault);
+        f->written = true;
+        return kOk;
+      }
+      break;
+  }
+  int fd = f->kind == Kind::kCon ? 1 : f->fd;
+  const char* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      return e == ENOSPC || e == EDQUOT || e == EFBIG ? kDiskFull : kWriteFault;
+    }
+    done += size_t(n);
+    f->written = true;
+  }
+  return kOk;
+}
+
+int Seek(Handle handle, int64_t offset, int whence, int64_t& position) {
+  position = 0;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (whence < kFromStart || whence > kFromEnd) return kInvalidFunction;
+  if (f->kind != Kind::kFile) return kOk;
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  off_t pos = lseek(f->fd, off_t(offset), kWhence[whence]);
+  if (pos < 0) return errno == EINVAL ? kInvalidFunction : FromErrno(errno, kAccessDenied);
+  position = pos;
+  return kOk;
+}
+
+int Close(Handle handle) {
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  int result = kOk;
+  if (f->kind == Kind::kFile) {
+    if (f->written) MarkArchive(f->fd);
+    if (f->timePending) {
+      int y, mo, d, h, mi, s;
+      UnpackTime(f->time, y, mo, d, h, mi, s);
+      struct tm tm = {};
+      tm.tm_year = y - 1900;
+      tm.tm_mon = mo - 1;
+      tm.tm_mday = d;
+      tm.tm_hour = h;
+      tm.tm_min = mi;
+      tm.tm_sec = s;
+      tm.tm_isdst = -1;
+      timespec times[2] = {{0, UTIME_OMIT}, {mktime(&tm), 0}};
+      if (futimens(f->fd, times) != 0) result = FromErrno(errno, kAccessDenied);
+    }
+    if (close(f->fd) != 0 && result == kOk)
+      result = errno == ENOSPC || errno == EDQUOT ? kDiskFull : kWriteFault;
+  } else if (f->kind == Kind::kPrinter) {
+    result = PrinterClose(f->printer);
+  }
+  *f = OpenFile{};
+  return result;
+}
+
+int FileSize(Handle handle, uint64_t& size) {
+  size = 0;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->kind != Kind::kFile) return kOk;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return FromErrno(errno, kAccessDenied);
+  size = uint64_t(st.st_size);
+  return kOk;
+}
+
+int GetFileTime(Handle handle, uint32_t& packed) {
+  packed = 0;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->timePending) {
+    packed = f->time;
+    return kOk;
+  }
+  struct stat st;
+  if (f->kind == Kind::kFile && fstat(f->fd, &st) == 0) {
+    packed = DosTimeOf(st.st_mtim);
+  } else {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    packed = DosTimeOf(now);
+  }
+  return kOk;
+}
+
+int SetFileTime(Handle handle, uint32_t packed) {
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->kind != Kind::kFile) return kOk;
+  f->time = packed;
+  f->timePending = true;
+  return kOk;
+}
+
+int CopyData(Handle from, Handle to, uint64_t count, uint64_t& done) {
+  done = 0;
+  OpenFile* in = Get(from);
+  OpenFile* out = Get(to);
+  if (!in || !out) return kInvalidHandle;
+  if (in->mode == kWrite || (out->mode == kRead && out->kind != Kind::kStd)) return kAccessDenied;
+  bool fast = in->kind == Kind::kFile && out->kind == Kind::kFile;
+  while (fast && done < count) {
+    size_t chunk = size_t(std::min<uint64_t>(count - done, kCopyBlock));
+    ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      if (e == ENOSPC || e == EDQUOT || e == EFBIG) return kDiskFull;
+      if (e == EIO) return kReadFault;
+      fast = false;  // another file system pair, or no support: plain reads and writes
+      break;
+    }
+    if (n == 0) return kOk;
+    done += uint64_t(n);
+    out->written = true;
+  }
+  static thread_local std::vector<char> buffer;
+  while (done < count) {
+    size_t chunk = size_t(std::min<uint64_t>(count - done, kCopyBlock));
+    if (buffer.size() < chunk) buffer.resize(kCopyBlock);
+    size_t got = 0, put = 0;
+    int err = Read(from, buffer.data(), chunk, got);
+    if (err) return err;
+    if (got == 0) return kOk;
+    err = Write(to, buffer.data(), got, put);
+    done += put;
+    if (err) return err;
+    if (put < got) return kDiskFull;
+  }
+  return kOk;
+}
+
+int GetDeviceInfo(Handle handle, uint16_t& info) {
+  info = 0;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  info = f->deviceInfo;
+  if (f->kind == Kind::kFile && f->written) info &= ~uint16_t(0x40);
+  return kOk;
+}
+
+int SetDeviceInfo(Handle handle, uint16_t info) {
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (!(f->deviceInfo & 0x80)) return kInvalidFunction;  // files have no device word to set
+  if (info >> 8) return kInvalidFunction;
+  f->deviceInfo = uint16_t((f->deviceInfo & ~0x20) | (info & 0x20));
+  return kOk;
+}
+
+}  // namespace dos

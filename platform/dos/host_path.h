@@ -1,0 +1,31 @@
+// Conversions between DOS paths and host paths, for platform code only (the command
+// interpreter, the console host, process services). The system's code never sees a host
+// path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The host path a DOS path names, aliases resolved through the directory listings. The
+// directory part must exist (kPathNotFound otherwise); the last part need not: then it
+// is the host name a file created under that DOS name would get. The devices NUL, CON,
+// PRN and LPT1 give kFileNotFound (they have no host path).
+int HostPathOf(std::string_view dosPath, std::string& hostPath);
+
+// The DOS path of a host path ("C:\HOME\ME\MY3F0A~1.DOC"): the drive whose root is the
+// longest prefix, every part as its directory's listing names it. A part that does not
+// exist is converted as a new name would be. kPathNotFound when no drive holds the path.
+int DosPathOf(std::string_view hostPath, std::string& dosPath);
+
+// Makes the current drive and that drive's directory the DOS view of a host directory
+// (a process started from a shell begins where the shell stood).
+int SetCurrentFromHost(std::string_view hostDir);
+
+// The directory of the running program (/proc/self/exe's folder) on the host and as DOS
+// sees it, the latter with a trailing backslash ("C:\OPT\KRIL\").
+std::string HomeDirHost();
+std::string HomeDirDos();
+
+}  // namespace dos

@@ -1,0 +1,139 @@
+// Shared by the files of the DOS services: name mapping, directory tables, path
+// resolution and the error mapping.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dos::detail {
+
+// --- names.cpp ---------------------------------------------------------------------------
+
+uint8_t UpperChar(uint8_t c);  // code page 437, accented letters included
+uint8_t LowerChar(uint8_t c);
+std::string Upper(std::string_view text);
+
+// True for the characters the 8.3 names of a listing may hold.
+bool IsShortNameChar(uint8_t c);
+// True when `name` (upper case) is a listing name: stem 1..8, optional extension 1..3,
+// one dot at most, listing characters only, no device name.
+bool IsShortName(std::string_view name);
+bool IsDeviceStem(std::string_view stem);  // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CLOCK$
+
+// One part of a DOS path as typed: upper-cased and cut to 8.3 as DOS does. False when it
+// holds a character DOS refuses in names (wildcards are allowed when `wildcards`).
+bool NormalizePart(std::string_view part, bool wildcards, std::string& out);
+
+// The host name a new file gets for a DOS name: lower case, UTF-8.
+std::string HostNameForNew(std::string_view dosName);
+
+// Alias base of a host name: two cleaned characters and four hex digits of the hash of
+// the whole name (6 characters), and the cleaned extension (0..3 characters).
+struct AliasBase {
+  std::string stem, ext;
+};
+AliasBase MakeAliasBase(std::string_view hostName);
+std::string AliasName(const AliasBase& base, int number, bool exeView);
+
+// DOS wildcard match of an upper-case name against an upper-case pattern, the way DOS
+// compares the two as 11-character FCB fields.
+bool WildMatch(std::string_view pattern, std::string_view name);
+bool HasWildcards(std::string_view text);
+
+// --- dir_table.cpp -----------------------------------------------------------------------
+
+struct DirEntry {
+  std::string dosName;   // upper case 8.3 name or alias, ".EXE" view applied
+  std::string hostName;  // bytes as the host has them
+  uint8_t type = 0;      // DT_* of the entry itself (DT_LNK for a link)
+  bool exeView = false;  // an extension-less executable shown with ".EXE"
+};
+
+// The listing of one host directory with its DOS names.
+struct DirTable {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec mtime{};
+  bool racy = false;  // built in the same clock tick as the last change: check again
+  std::vector<DirEntry> entries;
+  std::unordered_map<std::string, size_t> byDos, byHost;
+  std::unordered_map<std::string, uint32_t> upperCount;  // case twins share a key
+  bool sorted = false;
+  uint64_t lastUse = 0;
+
+  const DirEntry* FindDos(std::string_view upperName) const;
+  const DirEntry* FindHost(std::string_view hostName) const;
+  void SortEntries();  // by DOS name, for the stable listing order
+};
+
+// The table of a host directory, from the cache when the directory is unchanged. Null
+// with `error` (errno) set when the directory cannot be listed.
+DirTable* GetDirTable(const std::string& hostDir, int& error);
+// Our own change of a directory: the cached table follows it without a new listing.
+void NoteAdded(const std::string& hostDir, const std::string& hostName);
+void NoteRemoved(const std::string& hostDir, const std::string& hostName);
+void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (and below)
+
+// Long names by alias, remembered from every listing: a file created under an alias the
+// platform gave gets the long host name back.
+bool HostNameForAlias(std::string_view upperAlias, std::string& hostName);
+
+// --- resolve.cpp ---------------------------------------------------------------------------
+
+enum class Device { kNone, kNul, kCon, kPrn };
+
+struct Resolved {
+  int drive = -1;                  // 0 = A:
+  std::vector<std::string> parts;  // DOS names from the root, last part included
+  std::string hostDir;             // host path of the directory holding the last part
+  std::string lastDos;             // last part as typed (normalised), "" for the root
+  std::string hostName;            // host name of the last part (existing or new)
+  bool exists = false;             // the last part is in the directory's listing
+  Device device = Device::kNone;
+  std::string HostPath() const;  // hostDir + "/" + hostName (or hostDir for the root)
+  std::string DosPath() const;   // "C:\A\B"
+};
+
+// Splits and resolves a DOS path. wildcards: the last part may hold * and ?.
+// Errors: kInvalidDrive, kPathNotFound (directory part), kFileNotFound is left to the
+// caller (exists == false).
+int Resolve(std::string_view path, Resolved& out, bool wildcards = false);
+
+// Current drive and directories (the PC memory when there is one).
+int CurrentDriveIndex();
+void SetCurrentDriveIndex(int drive);
+std::string CurDirText(int drive);  // "\A\B" or "\"
+void SetCurDirText(int drive, const std::string& text);
+void ResetCurrentState();  // the drive table changed
+
+// --- printer.cpp -------------------------------------------------------------------------
+
+// LPT1 as KRIL_PRINTER sets it: a device file, "|command" (a pipe to a program started
+// directly, never through a shell), or a spool file (KRIL.PRN in the home directory by
+// default). Connected at the first write, so opening the printer costs nothing.
+struct PrinterSink {
+  int fd = -1;
+  int pid = -1;
+};
+int PrinterWrite(PrinterSink& sink, const void* buffer, size_t count, size_t& done);
+int PrinterClose(PrinterSink& sink);
+
+// --- errors.cpp ----------------------------------------------------------------------------
+
+int FromErrno(int err, int notFound);  // notFound: kFileNotFound or kPathNotFound
+
+// --- attributes.cpp ------------------------------------------------------------------------
+
+uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
+                     bool statOk);
+uint32_t DosTimeOf(const timespec& mtime);
+bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err);
+
+}  // namespace dos::detail

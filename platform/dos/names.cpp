@@ -1,0 +1,230 @@
+// DOS names over host names: the characters of 8.3 names, case mapping in code page 437,
+// the stable aliases of host names that are not 8.3 names, and DOS wildcard matching.
+#include <cstring>
+
+#include "platform/dos/internal.h"
+
+namespace dos::detail {
+namespace {
+
+// Unicode of code page 437 from 80h up.
+constexpr uint16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Lower and upper case pairs of code page 437 beyond ASCII.
+constexpr uint8_t kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                     {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+
+// Base letters of U+00C0..U+00FF for the cleaned part of an alias ('.' drops the character).
+constexpr char kLatin1Base[] = "AAAAAAACEEEEIIIIDNOOOOO.OUUUUY.SAAAAAAACEEEEIIIIDNOOOOO.OUUUUY.Y";
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+// Next code point of UTF-8 text; invalid bytes come back as 0xFFFFFFFF, one at a time.
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+  uint8_t c = s[i++];
+  if (c < 0x80) return c;
+  int more = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+  if (c >= 0xF8) more = -1;
+  if (more < 0 || i + more > s.size()) return 0xFFFFFFFF;
+  uint32_t cp = c & (0x3F >> more);
+  for (int k = 0; k < more; ++k) {
+    uint8_t d = s[i + k];
+    if ((d & 0xC0) != 0x80) return 0xFFFFFFFF;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  i += more;
+  return cp;
+}
+
+// The characters of a host name an alias may show: upper-case listing characters, Latin
+// letters without their accents, nothing else.
+std::string Clean(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp = NextCodePoint(s, i);
+    char c = 0;
+    if (cp < 0x80) {
+      c = char(UpperChar(uint8_t(cp)));
+      if (c == '.' || !IsShortNameChar(uint8_t(c))) c = 0;
+    } else if (cp >= 0xC0 && cp <= 0xFF && kLatin1Base[cp - 0xC0] != '.') {
+      c = kLatin1Base[cp - 0xC0];
+    }
+    if (c) out += c;
+  }
+  return out;
+}
+
+uint32_t Fnv1a(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// FCB form of a name or pattern: 8 + 3 characters padded with blanks, "*" filling its field
+// with "?". "." and ".." stay as they are.
+void ToFcb(std::string_view s, char out[11]) {
+  std::memset(out, ' ', 11);
+  if (s == "." || s == "..") {
+    std::memcpy(out, s.data(), s.size());
+    return;
+  }
+  size_t i = 0;
+  for (int field = 0; field < 2; ++field) {
+    int start = field ? 8 : 0, width = field ? 3 : 8;
+    for (int k = 0; i < s.size() && s[i] != '.';) {
+      if (s[i] == '*') {
+        for (; k < width; ++k) out[start + k] = '?';
+        ++i;
+      } else {
+        if (k < width) out[start + k++] = s[i];
+        ++i;
+      }
+    }
+    if (i < s.size()) ++i;  // the dot
+  }
+}
+
+}  // namespace
+
+uint8_t UpperChar(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0x80)
+    for (auto& p : kCasePairs)
+      if (p[0] == c) return p[1];
+  return c;
+}
+
+uint8_t LowerChar(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0x80)
+    for (auto& p : kCasePairs)
+      if (p[1] == c) return p[0];
+  return c;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = char(UpperChar(uint8_t(c)));
+  return out;
+}
+
+bool IsShortNameChar(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool IsDeviceStem(std::string_view stem) {
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CLOCK$")
+    return true;
+  return stem.size() == 4 && (stem.substr(0, 3) == "COM" || stem.substr(0, 3) == "LPT") &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+bool IsShortName(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view stem = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : stem)
+    if (!IsShortNameChar(uint8_t(c))) return false;
+  for (char c : ext)
+    if (!IsShortNameChar(uint8_t(c))) return false;
+  return !IsDeviceStem(stem);
+}
+
+bool NormalizePart(std::string_view part, bool wildcards, std::string& out) {
+  out.clear();
+  size_t dot = part.find('.');
+  std::string_view stem = part.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : part.substr(dot + 1);
+  if (stem.empty() || ext.find('.') != std::string_view::npos) return false;
+  auto ok = [&](uint8_t c) {
+    return IsShortNameChar(UpperChar(c)) || c >= 0x80 || (wildcards && (c == '*' || c == '?'));
+  };
+  for (char c : stem)
+    if (!ok(uint8_t(c))) return false;
+  for (char c : ext)
+    if (!ok(uint8_t(c))) return false;
+  // DOS cuts the stem to 8 and the extension to 3 characters.
+  out = Upper(stem.substr(0, 8));
+  if (!ext.empty()) out += "." + Upper(ext.substr(0, 3));
+  return true;
+}
+
+std::string HostNameForNew(std::string_view dosName) {
+  std::string out;
+  for (char ch : dosName) {
+    uint8_t c = LowerChar(uint8_t(ch));
+    AppendUtf8(out, c < 0x80 ? c : kCp437High[c - 0x80]);
+  }
+  return out;
+}
+
+AliasBase MakeAliasBase(std::string_view hostName) {
+  size_t lead = hostName.find_first_not_of('.');
+  if (lead == std::string_view::npos) lead = hostName.size();
+  std::string_view body = hostName.substr(lead);
+  size_t dot = body.rfind('.');
+  std::string_view stemPart = body.substr(0, dot);
+  std::string_view extPart = dot == std::string_view::npos ? "" : body.substr(dot + 1);
+  std::string stem = Clean(stemPart), ext = Clean(extPart);
+  std::string two = (stem + ext).substr(0, 2);
+  while (two.size() < 2) two += '_';
+  uint32_t h = Fnv1a(hostName);
+  unsigned folded = (h >> 16 ^ h) & 0xFFFF;
+  static const char kHex[] = "0123456789ABCDEF";
+  AliasBase base;
+  base.stem = two;
+  for (int shift = 12; shift >= 0; shift -= 4) base.stem += kHex[folded >> shift & 0xF];
+  base.ext = ext.substr(0, 3);
+  return base;
+}
+
+std::string AliasName(const AliasBase& base, int number, bool exeView) {
+  std::string tail = "~" + std::to_string(number);
+  std::string name = base.stem.substr(0, 8 - tail.size()) + tail;
+  if (!base.ext.empty())
+    name += "." + base.ext;
+  else if (exeView)
+    name += ".EXE";
+  return name;
+}
+
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool WildMatch(std::string_view pattern, std::string_view name) {
+  char p[11], n[11];
+  ToFcb(pattern, p);
+  ToFcb(name, n);
+  for (int i = 0; i < 11; ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+}  // namespace dos::detail
