@@ -1,0 +1,538 @@
+#include "platform/host/host.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/host/bios_keys.h"
+#include "platform/host/input_decoder.h"
+#include "platform/host/pty_screen.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/pc.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Legacy terminals send no releases: a modifier seen with a key counts as held this long
+// (or until the next key), so a program that reads the shift flags with the key sees it.
+constexpr milliseconds kLegacyHold{300};
+// The stand-in key's tap of Alt: down this long, then up, so a polling program sees both.
+constexpr milliseconds kAltPulse{120};
+constexpr milliseconds kRetry{5};
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+void FutexWakeAll(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+int PidFdOpen(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// The child's environment: ours with the requested changes, and a TERM that matches what
+// libvterm understands.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  auto set = [&env](const std::string& change) {
+    std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&](const std::string& v) {
+      return v.compare(0, name.size() + 1, name + "=") == 0 || v == name;
+    });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  };
+  set("TERM=xterm-256color");
+  set("COLUMNS");
+  set("LINES");
+  for (const std::string& c : changes) set(c);
+  return env;
+}
+
+}  // namespace
+
+bool KeyboardOwnerAlive() {
+  if (!pc::Memory()) return false;
+  auto& owner = pc::Platform().keyboardOwner;
+  int32_t pid = owner.load(std::memory_order_acquire);
+  if (pid <= 0) return false;
+  if (kill(pid, 0) == 0 || errno == EPERM) return true;
+  // The owner died without giving the keyboard back (a crash): take it back for the pty.
+  owner.compare_exchange_strong(pid, 0);
+  return false;
+}
+
+struct Host::Impl {
+  Host& self;
+  HostOptions options;
+  int master = -1;
+  int wake[2] = {-1, -1};
+  int ptyRows = 25;
+  std::unique_ptr<PtyScreen> screen;
+  InputDecoder decoder;
+  std::optional<Clock::time_point> escapeDeadline;
+
+  std::mutex injectMutex;
+  std::vector<InputEvent> injected;
+  std::string injectedBytes;
+  std::atomic<bool> resized{false};
+  std::atomic<bool> stopRender{false};
+
+  // Keyboard state.
+  std::deque<uint16_t> keyQueue;  // keys the full 16-slot BIOS buffer could not take yet
+  uint8_t exactFlags = 0;         // from modifier presses and releases (kitty)
+  uint8_t lockFlags = 0;
+  uint8_t heldFlags = 0;  // legacy: modifiers of the last key
+  std::optional<Clock::time_point> heldUntil;
+  std::optional<Clock::time_point> altPulseUntil;
+  uint8_t shownFlags = 0;
+  uint32_t mouseButtons = 0;
+
+  Impl(Host& host, HostOptions o) : self(host), options(std::move(o)) {
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+  }
+  ~Impl() {
+    if (wake[0] >= 0) close(wake[0]);
+    if (wake[1] >= 0) close(wake[1]);
+  }
+
+  void Wake() {
+    if (wake[1] < 0) return;
+    char c = 1;
+    ssize_t n = write(wake[1], &c, 1);
+    (void)n;
+  }
+
+  // --- Shift flags ---
+  void UpdateFlags() {
+    uint8_t flags = exactFlags | heldFlags | lockFlags;
+    if (altPulseUntil) flags |= kFlagAlt;
+    if (flags != shownFlags) {
+      shownFlags = flags;
+      bios::SetShiftFlags(flags);
+    }
+  }
+
+  void Timers(Clock::time_point now) {
+    if (heldUntil && now >= *heldUntil) {
+      heldUntil.reset();
+      heldFlags = 0;
+    }
+    if (altPulseUntil && now >= *altPulseUntil) altPulseUntil.reset();
+    UpdateFlags();
+  }
+
+  // The exact flags follow the modifier keys; a key's own modifier field corrects them when
+  // a release went missing (the terminal lost focus while the key was down).
+  void ReconcileFlags(const InputEvent& e) {
+    auto fix = [&](uint8_t mod, uint8_t bits, uint8_t preferred) {
+      if (!(e.mods & mod))
+        exactFlags &= static_cast<uint8_t>(~bits);
+      else if (!(exactFlags & bits))
+        exactFlags |= preferred;
+    };
+    fix(kModShift, kFlagLeftShift | kFlagRightShift, kFlagLeftShift);
+    fix(kModCtrl, kFlagCtrl, kFlagCtrl);
+    fix(kModAlt, kFlagAlt, kFlagAlt);
+  }
+
+  void PushBios(uint16_t key) {
+    keyQueue.push_back(key);
+    FlushKeys();
+  }
+  void FlushKeys() {
+    while (!keyQueue.empty() && bios::PushKey(keyQueue.front())) keyQueue.pop_front();
+  }
+
+  // --- Routing ---
+  void HandleKey(const InputEvent& e, bool owner) {
+    uint8_t modifierBit = ShiftFlagOf(e.key);
+    if (e.key == kOtherModifier) return;
+    if (options.reportsReleases) {
+      lockFlags =
+          static_cast<uint8_t>((e.capsLock ? kFlagCapsLock : 0) | (e.numLock ? kFlagNumLock : 0));
+      if (modifierBit) {
+        if (e.action == InputEvent::kRelease)
+          exactFlags &= static_cast<uint8_t>(~modifierBit);
+        else
+          exactFlags |= modifierBit;
+        UpdateFlags();
+        return;
+      }
+      if (e.action == InputEvent::kRelease) return;
+      ReconcileFlags(e);
+    } else {
+      if (modifierBit || e.action == InputEvent::kRelease) return;
+      if (e.key == kAltTapStandIn && e.mods == 0 && owner) {
+        heldFlags = 0;
+        heldUntil.reset();
+        altPulseUntil = Clock::now() + kAltPulse;
+        UpdateFlags();
+        return;
+      }
+      // Alt is left out: a held Alt bit after Alt-F1 would read as a tap of Alt alone.
+      heldFlags = static_cast<uint8_t>((e.mods & kModShift ? kFlagLeftShift : 0) |
+                                       (e.mods & kModCtrl ? kFlagCtrl : 0));
+      // Shift-Tab shows the user's screen while Shift is held: hold it until the next key.
+      bool untilNext = e.key == kTab && e.mods == kModShift;
+      if (heldFlags == 0)
+        heldUntil.reset();
+      else
+        heldUntil = untilNext ? Clock::time_point::max() : Clock::now() + kLegacyHold;
+    }
+    UpdateFlags();
+    if (owner) {
+      if (auto key = BiosKey(e)) PushBios(*key);
+    } else {
+      screen->Key(e);
+    }
+  }
+
+  void HandleMouse(const InputEvent& e, bool owner) {
+    bool wheel = e.button == 64 || e.button == 65;
+    if (owner) {
+      if (wheel) {
+        if (e.action == InputEvent::kPress) PushBios(e.button == 64 ? 0x4800 : 0x5000);
+        return;
+      }
+      // SGR buttons 0 left, 1 middle, 2 right; the driver's bits are 0 left, 1 right, 2 middle.
+      uint32_t bit = e.button == 0 ? 1 : e.button == 1 ? 4 : e.button == 2 ? 2 : 0;
+      if (e.motion) {
+        if (e.button == 3)
+          mouseButtons = 0;
+        else
+          mouseButtons |= bit;
+      } else if (e.action == InputEvent::kRelease) {
+        mouseButtons &= ~bit;
+      } else {
+        mouseButtons |= bit;
+      }
+      mouse::Report(e.column * 8, e.row * 8, static_cast<int>(mouseButtons));
+      return;
+    }
+    if (screen->WantsMouse()) {
+      screen->Mouse(e);
+    } else if (wheel && e.action == InputEvent::kPress && screen->AltScreen()) {
+      screen->Key(InputEvent::KeyPress(e.button == 64 ? kUp : kDown));
+    }
+  }
+
+  void Handle(const InputEvent& e) {
+    bool owner = KeyboardOwnerAlive();
+    if (!owner) keyQueue.clear();  // type-ahead for a program that is gone
+    switch (e.type) {
+      case InputEvent::kKey:
+        HandleKey(e, owner);
+        break;
+      case InputEvent::kMouse:
+        HandleMouse(e, owner);
+        break;
+      case InputEvent::kPasteBegin:
+      case InputEvent::kPasteEnd:
+        if (!owner) screen->Paste(e.type == InputEvent::kPasteBegin);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Decode(std::string_view bytes) {
+    std::vector<InputEvent> events;
+    decoder.Feed(bytes, events);
+    for (const InputEvent& e : events) Handle(e);
+    escapeDeadline.reset();
+    if (decoder.Pending()) escapeDeadline = Clock::now() + milliseconds(options.escapeTimeoutMs);
+  }
+
+  void TakeInjected() {
+    std::vector<InputEvent> events;
+    std::string bytes;
+    {
+      std::lock_guard<std::mutex> lock(injectMutex);
+      events.swap(injected);
+      bytes.swap(injectedBytes);
+    }
+    for (const InputEvent& e : events) Handle(e);
+    if (!bytes.empty()) Decode(bytes);
+  }
+
+  // --- pty ---
+  bool OpenPty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    if (grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    ptyRows = bios::Rows();
+    SetPtySize();
+    return true;
+  }
+
+  void SetPtySize() {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(ptyRows);
+    ws.ws_col = pc::kColumns;
+    ioctl(master, TIOCSWINSZ, &ws);
+  }
+
+  pid_t Spawn() {
+    char slaveName[128];
+    if (ptsname_r(master, slaveName, sizeof slaveName) != 0) return -1;
+    std::vector<std::string> env = ChildEnvironment(options.environment);
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = options.argv;
+    if (args.empty()) args.push_back(options.program);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const char* dir = options.directory.empty() ? nullptr : options.directory.c_str();
+    const char* program = options.program.c_str();
+
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    // Child: only async-signal-safe calls until exec.
+    setsid();
+    int slave = open(slaveName, O_RDWR);
+    if (slave < 0) _exit(127);
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD, SIGPIPE, SIGTSTP})
+      signal(sig, SIG_DFL);
+    if (dir && chdir(dir) != 0) {
+      static const char kMessage[] = "kril: cannot enter the working directory\r\n";
+      ssize_t n = write(2, kMessage, sizeof kMessage - 1);
+      (void)n;
+      _exit(127);
+    }
+    execve(program, argv.data(), envp.data());
+    static const char kMessage[] = "kril: cannot start the program\r\n";
+    ssize_t n = write(2, kMessage, sizeof kMessage - 1);
+    (void)n;
+    _exit(127);
+  }
+
+  // Reads what the pty has; false when the slave side is closed for good.
+  bool ReadPty() {
+    char buf[65536];
+    for (int round = 0; round < 16; ++round) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) {
+        screen->Write(std::string_view(buf, static_cast<size_t>(n)));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return true;
+      return false;  // EIO: no process has the slave open any more
+    }
+    return true;
+  }
+
+  void CheckRows() {
+    int rows = bios::Rows();
+    if (rows == ptyRows) return;
+    ptyRows = rows;
+    SetPtySize();
+    screen->Resize(rows);
+  }
+
+  // --- Render thread ---
+  void RenderLoop() {
+    Renderer renderer(options.colours);
+    Frame frame;
+    uint32_t seen = pc::Platform().changeCounter.load() - 1;
+    auto minGap = milliseconds(1000 / std::max(1, options.maxFps));
+    Clock::time_point last = Clock::now() - minGap;
+    while (true) {
+      bool wasStopping = stopRender.load();
+      uint32_t now = pc::WaitChange(seen, 250);
+      bool resize = resized.exchange(false);
+      if (now == seen && !resize && !wasStopping) continue;
+      if (resize) renderer.Invalidate();
+      auto gap = Clock::now() - last;
+      if (gap < minGap && !wasStopping) std::this_thread::sleep_for(minGap - gap);
+      seen = pc::Platform().changeCounter.load(std::memory_order_acquire);
+      CaptureFrame(frame, KeyboardOwnerAlive());
+      int columns = 80, rows = 25;
+      if (options.display) options.display->Size(columns, rows);
+      std::string out = renderer.Render(frame, columns, rows);
+      if (!out.empty() && options.display) options.display->Write(out);
+      last = Clock::now();
+      self.frames_.fetch_add(1);
+      if (wasStopping) return;
+    }
+  }
+
+  int Run() {
+    if (!pc::Memory() || wake[0] < 0) return 127;
+    if (!OpenPty()) return 127;
+    screen = std::make_unique<PtyScreen>(
+        ptyRows, [this](std::string_view bytes) { WriteAll(master, bytes); },
+        [](uint32_t n) {
+          auto& done = pc::Platform().syncDone;
+          done.store(n, std::memory_order_release);
+          FutexWakeAll(done);
+        });
+    pid_t pid = Spawn();
+    if (pid < 0) return 127;
+    self.child_ = pid;
+    int pidfd = PidFdOpen(pid);
+    std::thread render([this] { RenderLoop(); });
+
+    int status = 0;
+    bool exited = false, ptyOpen = true;
+    while (!exited) {
+      Clock::time_point now = Clock::now();
+      int timeout = 100;
+      auto until = [&](Clock::time_point t) {
+        auto ms = std::chrono::duration_cast<milliseconds>(t - now).count() + 1;
+        timeout = std::clamp(static_cast<int>(ms), 0, timeout);
+      };
+      if (escapeDeadline) until(*escapeDeadline);
+      if (heldUntil && *heldUntil != Clock::time_point::max()) until(*heldUntil);
+      if (altPulseUntil) until(*altPulseUntil);
+      if (!keyQueue.empty()) until(now + kRetry);
+
+      pollfd fds[4];
+      int count = 0;
+      int masterAt = -1, inputAt = -1, wakeAt, pidAt = -1;
+      if (ptyOpen) {
+        masterAt = count;
+        fds[count++] = {master, POLLIN, 0};
+      }
+      if (options.inputFd >= 0) {
+        inputAt = count;
+        fds[count++] = {options.inputFd, POLLIN, 0};
+      }
+      wakeAt = count;
+      fds[count++] = {wake[0], POLLIN, 0};
+      if (pidfd >= 0) {
+        pidAt = count;
+        fds[count++] = {pidfd, POLLIN, 0};
+      }
+      poll(fds, static_cast<nfds_t>(count), timeout);
+
+      if (masterAt >= 0 && fds[masterAt].revents) ptyOpen = ReadPty();
+      if (inputAt >= 0 && (fds[inputAt].revents & (POLLIN | POLLHUP))) {
+        char buf[4096];
+        ssize_t n = read(options.inputFd, buf, sizeof buf);
+        if (n > 0) Decode(std::string_view(buf, static_cast<size_t>(n)));
+        if (n == 0) options.inputFd = -1;  // the input is gone; the program runs on
+      }
+      if (fds[wakeAt].revents) {
+        char buf[256];
+        while (read(wake[0], buf, sizeof buf) > 0) {
+        }
+      }
+      TakeInjected();
+      now = Clock::now();
+      if (escapeDeadline && now >= *escapeDeadline) {
+        std::vector<InputEvent> events;
+        decoder.Expire(events);
+        for (const InputEvent& e : events) Handle(e);
+        escapeDeadline.reset();
+      }
+      FlushKeys();
+      Timers(now);
+      CheckRows();
+      if (pidAt < 0 || fds[pidAt].revents) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) exited = true;
+      }
+    }
+    // Output the program wrote just before it ended still belongs on the screen.
+    if (ptyOpen) ReadPty();
+    if (pidfd >= 0) close(pidfd);
+    stopRender = true;
+    pc::NotifyChanged();
+    render.join();
+    close(master);
+    master = -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 1;
+  }
+};
+
+Host::Host(HostOptions options) : impl_(std::make_unique<Impl>(*this, std::move(options))) {}
+Host::~Host() = default;
+
+int Host::Run() {
+  return impl_->Run();
+}
+
+void Host::Inject(std::vector<InputEvent> events) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->injectMutex);
+    impl_->injected.insert(impl_->injected.end(), events.begin(), events.end());
+  }
+  impl_->Wake();
+}
+
+void Host::InjectBytes(std::string_view bytes) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->injectMutex);
+    impl_->injectedBytes.append(bytes);
+  }
+  impl_->Wake();
+}
+
+void Host::Resized() {
+  impl_->resized = true;
+  pc::NotifyChanged();
+  impl_->Wake();
+}
+
+void Host::Stop() {
+  pid_t pid = child_.load();
+  if (pid > 0) kill(pid, SIGHUP);
+}
+
+}  // namespace host
