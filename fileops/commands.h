@@ -1,0 +1,7 @@
+// Every command of the file operations that the main loop dispatches.
+#pragma once
+
+#include "fileops/copy_files.h"
+#include "fileops/delete_files.h"
+#include "fileops/print.h"
+#include "fileops/tree_commands.h"

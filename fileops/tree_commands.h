@@ -1,0 +1,8 @@
+// The commands on the directory under the cursor: F3 counts it, F5 copies, F6 moves and
+// F8 deletes the whole tree.
+#pragma once
+
+void DirectoryView();
+void CopyDirectory();
+void MoveDirectory();
+void DeleteDirectory();

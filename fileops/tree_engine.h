@@ -1,0 +1,30 @@
+// The walks over a directory tree: count, delete, copy and move. They see hidden, system
+// and read-only entries alike, never follow a symbolic link (a link is handled as one
+// entry of its own), never draw, and report through OpProgress and the error state. Every
+// walk but CountTree returns at once when ErrorCode is set on entry.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "fileops/progress.h"
+
+struct TreeCounts {
+  uint64_t dirs = 0;
+  uint64_t files = 0;
+  int64_t bytes = 0;
+};
+
+// Adds the subdirectories, files (links included, one each) and bytes below dir.
+void CountTree(std::string_view dir, TreeCounts& counts);
+// Removes everything below dir, not dir itself; done grows by each removed file's size.
+void DeleteTree(std::string_view dir, OpProgress& progress);
+// Copies everything below source into target (which exists).
+void CopyTree(std::string_view source, std::string_view target, OpProgress& progress);
+// Moves everything below source into target (which exists), removing the emptied source
+// directories below source.
+void MoveTree(std::string_view source, std::string_view target, OpProgress& progress);
+
+// True when dir is the directory `tree` or lies inside it (by identity, so two spellings
+// and two drive letters are seen through).
+bool InsideTree(std::string_view dir, std::string_view tree);
