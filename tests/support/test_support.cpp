@@ -37,7 +37,9 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir() {
+  RemoveTree(path_);
+}
 
 std::string TempDir::Path(std::string_view relative) const {
   return path_ + "/" + std::string(relative);
@@ -68,7 +70,9 @@ bool TempDir::Exists(std::string_view relative) const {
   return lstat(Path(relative).c_str(), &st) == 0;
 }
 
-void TempDir::OpenToAll() const { chmod(path_.c_str(), 0777); }
+void TempDir::OpenToAll() const {
+  chmod(path_.c_str(), 0777);
+}
 
 void RemoveTree(const std::string& path) {
   struct stat st;
@@ -145,11 +149,11 @@ void BuildHostileTree(const std::string& root) {
     Check(symlink(target.c_str(), (root + "/" + name).c_str()) == 0, "symlink " + name);
   };
   mkdir(root.c_str(), 0755);
-  for (const char* n : {"Grüße.txt", "日本語.txt", "naïve café.md",
-                        "a rather long file name with spaces.text", "readme.txt", "README.TXT",
-                        "ReadMe.txt", "$(touch pwned).txt", "a;b|c&d.txt", "`id`.sh",
-                        "quote's \"q\".txt", "-rf", "star*.txt", "what?.txt", "back\\slash",
-                        "new\nline", "bad\xff\xfe.txt", ".hidden", "subdir/inner.txt"})
+  for (const char* n :
+       {"Grüße.txt", "日本語.txt", "naïve café.md", "a rather long file name with spaces.text",
+        "readme.txt", "README.TXT", "ReadMe.txt", "$(touch pwned).txt", "a;b|c&d.txt", "`id`.sh",
+        "quote's \"q\".txt", "-rf", "star*.txt", "what?.txt", "back\\slash", "new\nline",
+        "bad\xff\xfe.txt", ".hidden", "subdir/inner.txt"})
     file(n);
   file(std::string(251, 'l') + ".txt");
   file("plain.txt", "plain\n");
@@ -169,8 +173,7 @@ void BuildHostileTree(const std::string& root) {
   chmod((root + "/locked").c_str(), 0);
 }
 
-std::string AddSparseFile(const std::string& root, std::string_view name,
-                          unsigned long long size) {
+std::string AddSparseFile(const std::string& root, std::string_view name, unsigned long long size) {
   std::string p = root + "/" + std::string(name);
   int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Check(fd >= 0, "create " + p);
