@@ -13,3 +13,4 @@ KRIL_WEAK void MoveDirectory() {}
 KRIL_WEAK void DeleteDirectory() {}
 KRIL_WEAK void PrintFile() {}
 KRIL_WEAK void ClearOverwriteAll() {}
+KRIL_WEAK void OpenPrinterChannel() {}

@@ -11,3 +11,4 @@ void MoveDirectory();
 void DeleteDirectory();
 void PrintFile();
 void ClearOverwriteAll();
+void OpenPrinterChannel();

@@ -324,7 +324,10 @@ void HandleKey(uint8_t key, uint8_t scan) {
       DrawCommandLine();
       return;
     case 0x09:
-      if (PanelsShown()) SwitchPanel();
+      if (PanelsShown()) {
+        SwitchPanel();
+        ResetIdle();
+      }
       return;
     case 0x05:
       if (Cfg.HistoryCount > 0) {
@@ -340,7 +343,10 @@ void HandleKey(uint8_t key, uint8_t scan) {
       return;
     case 0x1C:
     case 0x12:
-      if (PanelsShown()) GoToRoot();
+      if (PanelsShown()) {
+        GoToRoot();
+        ResetIdle();
+      }
       return;
     case 0x0A:
       if (PanelsShown() && PanelHasEntries()) InsertCursorName();
@@ -360,14 +366,17 @@ void HandleKey(uint8_t key, uint8_t scan) {
   // The keypad's grey keys work the panels; the same characters of the main block type.
   if (key == '*' && scan == 0x37) {
     if (PanelsShown()) InvertSelection();
+    ResetIdle();
     return;
   }
   if (key == '+' && scan == 0x4E) {
     if (PanelsShown() && PanelHasEntries()) SelectByMask();
+    ResetIdle();
     return;
   }
   if (key == '-' && scan == 0x4A) {
     if (PanelsShown() && PanelHasEntries()) DeselectByMask();
+    ResetIdle();
     return;
   }
   if (key >= 0x20 && key <= 0xFE && length < static_cast<int>(kCommandLineMax)) {

@@ -12,6 +12,7 @@
 #include "panels/selection.h"
 #include "platform/dos/dos.h"
 #include "shell/config.h"
+#include "shell/file_commands.h"
 #include "shell/main_loop.h"
 #include "shell/requests.h"
 #include "shell/state_files.h"
@@ -192,6 +193,7 @@ int FileManagerMain(int argc, char** argv) {
   ResetProgramState();
   try {
     InitConsole();
+    OpenPrinterChannel();
     EditorUpperCase = true;
     if (!StartUp(argc, argv)) LeavePass();
     MainLoop();

@@ -39,6 +39,9 @@ int ShellTest::RunWithArgs(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The idle call ends the script even while an extended key's scan code is pending;
+  // a few more idle calls let the program take the whole last key.
+  pc::headless::Drain(4);
   try {
     return FileManagerMain(static_cast<int>(words.size()), argv.data());
   } catch (const pc::headless::ScriptEnded&) {

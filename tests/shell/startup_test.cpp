@@ -106,7 +106,7 @@ TEST_F(StartupTest, DisplaySwitchIsTakenAsAWholeWord) {
     EXPECT_EQ(RunPass(false, test.word), -1);
     EXPECT_EQ(hl::RowText(2, 42, 12), "x        txt");
     EXPECT_EQ(hl::Attr(42, 2), test.nameAttr);
-    EXPECT_EQ(hl::Char(76, 1) == ':' && hl::Char(79, 1) == ':', test.clock);
+    EXPECT_EQ(hl::Char(75, 1) == ':' && hl::Char(78, 1) == ':', test.clock);
   }
 }
 

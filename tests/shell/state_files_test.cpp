@@ -158,3 +158,22 @@ TEST_F(StateFileTest, SavedSetupCarriesNoHistoryButKeepsItInMemory) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(StateFileTest, WriteReplacesAnExistingFile) {
+  HomeDir = kHome;
+  WriteState(StateRecord("C:\\OLD\\", "D:\\"));
+  Config record{};
+  record.SortMode = 2;
+  WriteStateFile(record);
+  EXPECT_EQ(ErrorCode, 0) << ErrorName;
+  std::string file = ReadFile(HomeHost() / "kril.tmp");
+  ASSERT_EQ(file.size(), 2003u);
+  EXPECT_EQ(file[1999], 2);
+  EXPECT_FALSE(fs::exists(HomeHost() / "kril.tm$"));
+}
+
+}  // namespace
+}  // namespace shelltest
