@@ -13,8 +13,9 @@ constexpr std::string_view kErrorTexts[] = {
     "  Can't delete the  ",        "  Cant' rename the  ", "  Can't make the  ",
 };
 
-// The widest name that keeps the box (name + 8 columns) on the 80-column screen.
-constexpr size_t kMaxShownName = 72;
+// The widest name that keeps the box (name + 8 columns) and its two-column shadow on the
+// 80-column screen, starting at column 1.
+constexpr size_t kMaxShownName = 70;
 
 }  // namespace
 

@@ -1,0 +1,56 @@
+// Panels filled with listings built in the test, for the rules that do not need a disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "panels/panel.h"
+#include "platform/dos/dos.h"
+#include "tests/console/headless_fixture.h"
+
+struct EntrySpec {
+  std::string name;
+  uint8_t attr = 0x20;
+  int64_t size = 0;
+  uint32_t time = 0;
+  uint8_t selected = 0;
+};
+
+inline PanelEntry MakeEntry(const EntrySpec& spec) {
+  PanelEntry e;
+  e.attr = spec.attr;
+  e.size = spec.size;
+  e.time = spec.time ? spec.time : dos::PackTime(2020, 1, 2, 3, 4, 6);
+  e.selected = spec.selected;
+  SetEntryName(e, spec.name);
+  return e;
+}
+
+inline void FillPanel(int panel, const std::string& path, const std::vector<EntrySpec>& specs) {
+  Panel& p = Panels[panel];
+  p.path = path;
+  p.entries.clear();
+  for (const EntrySpec& s : specs) p.entries.push_back(MakeEntry(s));
+  p.count = static_cast<int>(p.entries.size());
+  p.top = 0;
+  p.cursor = 0;
+  p.freeBytes = 1234567;
+}
+
+// count files F0000.TXT, F0001.TXT ... in listing order.
+inline void FillNumbered(int panel, int count) {
+  std::vector<EntrySpec> specs;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.TXT", i);
+    specs.push_back({name, 0x20, i});
+  }
+  FillPanel(panel, "C:\\LIST\\", specs);
+}
+
+inline std::vector<std::string> Names(int panel) {
+  std::vector<std::string> names;
+  for (int i = 0; i < Panels[panel].count; ++i)
+    names.emplace_back(EntryName(Panels[panel].entries[i]));
+  return names;
+}
