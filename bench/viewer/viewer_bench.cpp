@@ -1,0 +1,179 @@
+// KRILVIEW at the end of a 4 GiB file: the time of one PgDn and one PgUp against
+// `tail -n 23` of the same file, and the viewer's peak memory on a 4 GiB file against a
+// 4 KiB one. The 4 GiB file is sparse: a hole (read as one line of zero bytes) and then
+// 2000 lines of text up to its end.
+//
+// bench_viewer --child DIR NAME runs one viewer session on DIR/NAME (keys paging through
+// it, then Esc) and is what the peak-memory benchmark measures.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos/drive_table.h"
+#include "platform/pc/headless.h"
+#include "viewer/viewer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace hl = pc::headless;
+
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100;
+constexpr off_t kBigSize = off_t{1} << 32;
+
+std::string g_dir;
+bool g_bigMade = false;
+
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "line " + std::to_string(i) + " of the text at the end of the file, CR LF\r\n";
+  return text;
+}
+
+bool MakeFiles() {
+  char pattern[] = "/tmp/kvbXXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  g_dir = pattern;
+  std::string small;
+  while (small.size() < 4096) small += Lines(1);
+  small.resize(4096);
+  FILE* f = std::fopen((g_dir + "/small.txt").c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(small.data(), 1, small.size(), f);
+  std::fclose(f);
+
+  std::string tail = "\r\n" + Lines(2000);
+  std::string path = g_dir + "/big.txt";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  off_t at = kBigSize - static_cast<off_t>(tail.size());
+  g_bigMade = ftruncate(fd, kBigSize) == 0 &&
+              pwrite(fd, tail.data(), tail.size(), at) == static_cast<ssize_t>(tail.size());
+  close(fd);
+  return true;
+}
+
+void StartViewer(const std::string& dir, const char* name) {
+  hl::Start();
+  dos::SetDriveTable({{'E', dir, false}});
+  viewer::ViewerStart(std::string(" E:\\") + name);
+}
+
+// The viewer on the 4 GiB file with its last line on the bottom row: the first page reads
+// through the hole once, then PgDn to the end.
+void AtEndOfBigFile() {
+  static bool ready = false;
+  if (ready) return;
+  StartViewer(g_dir, "BIG.TXT");
+  for (int i = 0; i < 2000 / 23 + 2; ++i) viewer::ViewerKey(kPgDn);
+  ready = true;
+}
+
+void BM_PgDnAtEnd(benchmark::State& state) {
+  if (!g_bigMade) return state.SkipWithError("no sparse 4 GiB file here");
+  AtEndOfBigFile();
+  for (auto _ : state) {
+    state.PauseTiming();
+    viewer::ViewerKey(kPgUp);
+    state.ResumeTiming();
+    viewer::ViewerKey(kPgDn);
+  }
+}
+BENCHMARK(BM_PgDnAtEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_PgUpAtEnd(benchmark::State& state) {
+  if (!g_bigMade) return state.SkipWithError("no sparse 4 GiB file here");
+  AtEndOfBigFile();
+  for (auto _ : state) {
+    viewer::ViewerKey(kPgUp);
+    state.PauseTiming();
+    viewer::ViewerKey(kPgDn);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PgUpAtEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_UpAtEnd(benchmark::State& state) {
+  if (!g_bigMade) return state.SkipWithError("no sparse 4 GiB file here");
+  AtEndOfBigFile();
+  for (auto _ : state) {
+    viewer::ViewerKey(kUp);
+    state.PauseTiming();
+    viewer::ViewerKey(kDown);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UpAtEnd)->Unit(benchmark::kMicrosecond);
+
+// Runs a program to its end with its output thrown away; its resource use in `usage`.
+bool Spawn(const char* const argv[], rusage& usage) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  return wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_Tail23(benchmark::State& state) {
+  if (!g_bigMade) return state.SkipWithError("no sparse 4 GiB file here");
+  std::string path = g_dir + "/big.txt";
+  const char* argv[] = {"tail", "-n", "23", path.c_str(), nullptr};
+  rusage usage;
+  for (auto _ : state)
+    if (!Spawn(argv, usage)) return state.SkipWithError("tail did not run");
+}
+BENCHMARK(BM_Tail23)->Unit(benchmark::kMicrosecond);
+
+// Peak resident memory of one viewer session in a process of its own.
+void BM_PeakMemory(benchmark::State& state) {
+  bool big = state.range(0) != 0;
+  if (big && !g_bigMade) return state.SkipWithError("no sparse 4 GiB file here");
+  const char* name = big ? "BIG.TXT" : "SMALL.TXT";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  const char* argv[] = {self.c_str(), "--child", g_dir.c_str(), name, nullptr};
+  rusage usage{};
+  for (auto _ : state)
+    if (!Spawn(argv, usage)) return state.SkipWithError("the viewer session failed");
+  state.counters["peak_KiB"] = static_cast<double>(usage.ru_maxrss);
+  state.SetLabel(big ? "4 GiB file" : "4 KiB file");
+}
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int ChildSession(const std::string& dir, const char* name) {
+  StartViewer(dir, name);
+  for (uint16_t key : {kPgDn, kPgDn, kPgDn, kDown, kPgUp, kPgUp, kUp, kPgDn})
+    viewer::ViewerKey(key);
+  viewer::ViewerClose();
+  hl::Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return ChildSession(argv[2], argv[3]);
+  if (!MakeFiles()) {
+    std::fputs("bench_viewer: cannot make the files in /tmp\n", stderr);
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(g_dir);
+  return 0;
+}
