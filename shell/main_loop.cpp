@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "fileops/commands.h"
 #include "fileops/dialog.h"
 #include "fileops/error.h"
 #include "panels/drive_chooser.h"
@@ -14,7 +15,6 @@
 #include "panels/selection.h"
 #include "platform/pc/clock.h"
 #include "shell/config.h"
-#include "shell/file_commands.h"
 #include "shell/options.h"
 #include "shell/requests.h"
 #include "shell/screen_saver.h"

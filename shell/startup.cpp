@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "fileops/commands.h"
 #include "fileops/error.h"
 #include "panels/history.h"
 #include "panels/line_editor.h"
@@ -12,7 +13,6 @@
 #include "panels/selection.h"
 #include "platform/dos/dos.h"
 #include "shell/config.h"
-#include "shell/file_commands.h"
 #include "shell/main_loop.h"
 #include "shell/requests.h"
 #include "shell/state_files.h"
