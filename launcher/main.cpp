@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   if (std::getenv(pc::kMemoryFdVariable) == nullptr) {
 #ifdef KRIL_HAVE_CONSOLE_HOST
-    return RunConsoleHost(argc, argv);
+    return host::RunConsoleHost(argc, argv);
 #else
     std::fputs("kril: the console host is not built\n", stderr);
     return 1;
