@@ -1,0 +1,74 @@
+// KRIL end to end, through the console host's test front end as a user's terminal: the
+// launcher starts the file manager, a typed host program runs through the command
+// interpreter with its output on the user's screen, the panels come back, F10 quits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "platform/host/test_frontend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KrilEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("krile2e" + std::to_string(random() % 100000));
+    // A home folder of its own, so the state files of the run stay out of the build tree.
+    fs::create_directories(root_ / "home");
+    for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), root_ / "home" / entry.path().filename());
+    fs::create_directories(root_ / "work");
+    std::ofstream(root_ / "work" / "notes.txt") << "notes";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path root_;
+};
+
+TEST_F(KrilEndToEnd, TypedProgramRunsAndThePanelsComeBack) {
+  host::TestTerminal term({
+      .program = (root_ / "home" / "kril").string(),
+      .environment = {"KRIL_DRIVES=C=" + root_.string() + ";D=" + (root_ / "work").string()},
+      .directory = (root_ / "work").string(),
+  });
+  // A fresh home has no saved setup: the error box names it, then the defaults are made.
+  ASSERT_TRUE(term.WaitForText("KRIL.CFG", 10000));
+  term.SendKey(host::kEnter);
+  ASSERT_TRUE(term.WaitForText(" D:\\ ", 10000));
+  ASSERT_TRUE(term.WaitForText("notes", 5000));
+
+  term.SendText("uname -s\r");
+  // The file manager leaves, the program runs, the file manager comes back.
+  ASSERT_TRUE(
+      term.WaitUntil([&] { return term.Char(1, 1) != 201 || !term.SystemProgramActive(); }));
+  ASSERT_TRUE(term.WaitForSystemProgram(10000));
+  ASSERT_TRUE(term.WaitForText("notes", 10000));
+
+  term.SendKey('o', host::kModCtrl);
+  ASSERT_TRUE(term.WaitForText(">uname -s", 5000));
+  EXPECT_TRUE(term.WaitForText("Linux", 5000));
+  term.SendKey('o', host::kModCtrl);
+  ASSERT_TRUE(term.WaitForText("notes", 5000));
+
+  term.SendKey(host::kF1 + 9);  // F10
+  EXPECT_EQ(term.WaitExit(10000), 0);
+
+  std::ifstream state(root_ / "home" / "kril.tmp", std::ios::binary);
+  std::string record(std::istreambuf_iterator<char>(state), {});
+  ASSERT_EQ(record.size(), 2003u);
+  EXPECT_EQ(record[1997], 1);                                 // HistoryCount
+  EXPECT_EQ(record.substr(730, 8), "uname -s");               // History[0]
+  EXPECT_EQ(record.substr(82, uint8_t(record[81])), "D:\\");  // RightDir
+}
+
+}  // namespace
