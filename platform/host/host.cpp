@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -98,7 +99,17 @@ bool KeyboardOwnerAlive() {
   auto& owner = pc::Platform().keyboardOwner;
   int32_t pid = owner.load(std::memory_order_acquire);
   if (pid <= 0) return false;
-  if (kill(pid, 0) == 0 || errno == EPERM) return true;
+  if (kill(pid, 0) == 0 || errno == EPERM) {
+    // A crashed owner stays a zombie until its parent reaps it; it reads no more keys.
+    char path[32], stat[64] = {};
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    const char* end = n > 0 ? std::strrchr(stat, ')') : nullptr;
+    if (!end || end[1] != ' ' || end[2] != 'Z') return true;
+  }
   // The owner died without giving the keyboard back (a crash): take it back for the pty.
   owner.compare_exchange_strong(pid, 0);
   return false;

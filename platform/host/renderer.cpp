@@ -103,9 +103,7 @@ std::string Renderer::Render(const Frame& frame, int terminalColumns, int termin
   if (terminalColumns < pc::kColumns || terminalRows < frame.rows) {
     if (notice_ && valid_ && shown_.rows == frame.rows) return out;
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "KRIL needs a terminal of at least %d x %d; this one is %d x %d. "
-                  "Enlarge it to go on.",
+    std::snprintf(text, sizeof text, "KRIL needs a terminal of %d x %d; this one is %d x %d.",
                   pc::kColumns, frame.rows, terminalColumns, terminalRows);
     // SGR 0, ED 2 (erase display), CUP home, DECTCEM off.
     out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";

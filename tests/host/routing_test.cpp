@@ -1,0 +1,193 @@
+// Routing through the host: keys, shift flags and the mouse reach the BIOS and the mouse
+// driver while a system program holds the keyboard, and the pty again once it is gone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host/test_frontend.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pc.h"
+
+namespace host {
+namespace {
+
+// A shell that runs the keyboard holder, then reads a line from the pty.
+struct Held {
+  std::string dir, stop;
+  std::unique_ptr<TestTerminal> term;
+
+  explicit Held(bool releases) {
+    char tmpl[] = "/tmp/kril-host-XXXXXX";
+    dir = mkdtemp(tmpl);
+    stop = dir + "/stop";
+    TestOptions o;
+    o.program = "/bin/sh";
+    o.args = {"-c", HOST_TEST_PROGRAM " hold " + stop + "; read line; echo \"got:$line\""};
+    o.reportsReleases = releases;
+    term = std::make_unique<TestTerminal>(o);
+    EXPECT_TRUE(term->WaitForText("holding the keyboard"));
+    EXPECT_TRUE(term->WaitForSystemProgram());
+  }
+  ~Held() {
+    Release();
+    unlink(stop.c_str());
+    term.reset();
+    rmdir(dir.c_str());
+  }
+  void Release() {
+    if (FILE* f = std::fopen(stop.c_str(), "w")) std::fclose(f);
+  }
+  // The next n BIOS keys, as the program would read them.
+  std::vector<uint16_t> Keys(size_t n) {
+    std::vector<uint16_t> keys;
+    while (keys.size() < n) {
+      if (!term->WaitUntil([&] { return bios::KeyWaiting(); }, 2000)) break;
+      keys.push_back(bios::ReadKey());
+    }
+    return keys;
+  }
+  bool Flags(uint8_t flags) {
+    return term->WaitUntil([&] { return term->ShiftFlags() == flags; }, 2000);
+  }
+};
+
+TEST(Routing, KeysGoToTheBiosBufferInOrderEvenWhenItIsFull) {
+  Held h(true);
+  TestTerminal& t = *h.term;
+  t.SendKey(kF1);
+  t.SendKey(kF1, kModShift);
+  t.SendKey(kF1 + 2, kModCtrl);
+  t.SendKey('c', kModAlt);
+  t.SendKey(kEnter, kModCtrl);
+  t.SendKey(kKpAdd);
+  t.SendKey('+');
+  EXPECT_EQ(h.Keys(7),
+            (std::vector<uint16_t>{0x3B00, 0x5400, 0x6000, 0x2E00, 0x1C0A, 0x4E2B, 0x0D2B}));
+  // 40 keys at once: the 16-slot buffer takes 15, the host keeps the rest in order.
+  std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  t.SendText(text);
+  ASSERT_TRUE(t.WaitUntil([&] { return t.KeysWaiting() == 15; }));
+  std::string got;
+  for (uint16_t k : h.Keys(text.size())) got += static_cast<char>(k & 0xFF);
+  EXPECT_EQ(got, text);
+}
+
+TEST(Routing, ModifierPressesAndReleasesKeepTheShiftFlags) {
+  Held h(true);
+  TestTerminal& t = *h.term;
+  struct Step {
+    bool press;
+    uint32_t key;
+    uint8_t flags;
+  } steps[] = {
+      {true, kLeftShift, 0x02}, {true, kRightShift, 0x03}, {false, kLeftShift, 0x01},
+      {true, kLeftCtrl, 0x05},  {true, kRightAlt, 0x0D},   {false, kRightShift, 0x0C},
+      {false, kLeftCtrl, 0x08}, {false, kRightAlt, 0x00},
+  };
+  for (const Step& s : steps) {
+    if (s.press)
+      t.Press(s.key);
+    else
+      t.Release(s.key);
+    EXPECT_TRUE(h.Flags(s.flags)) << "after key " << std::hex << s.key << " flags "
+                                  << int(t.ShiftFlags());
+  }
+  // A release lost while the terminal had no focus: the next key's modifiers correct it.
+  t.Press(kLeftShift);
+  ASSERT_TRUE(h.Flags(0x02));
+  t.SendKey('a');
+  EXPECT_TRUE(h.Flags(0x00));
+  EXPECT_EQ(h.Keys(1), (std::vector<uint16_t>{0x1E61}));
+}
+
+TEST(Routing, LegacyTerminalStandInsForReleases) {
+  Held h(false);
+  TestTerminal& t = *h.term;
+  // F12 is a tap of Alt alone: Alt down, then up, and no key.
+  t.SendBytes("\x1b[24~");
+  EXPECT_TRUE(h.Flags(0x08));
+  EXPECT_TRUE(h.Flags(0x00));
+  EXPECT_EQ(t.KeysWaiting(), 0);
+  // Shift-Tab holds Shift until the next key.
+  t.SendBytes("\x1b[Z");
+  EXPECT_EQ(h.Keys(1), (std::vector<uint16_t>{0x0F00}));
+  EXPECT_TRUE(h.Flags(0x02));
+  usleep(500 * 1000);
+  EXPECT_EQ(t.ShiftFlags(), 0x02);
+  t.SendBytes("x");
+  EXPECT_TRUE(h.Flags(0x00));
+  // Ctrl with a key shows in the flags for a moment; Alt never does (it would read as a
+  // tap of Alt alone after the key).
+  t.SendBytes("\x1b[1;5D");
+  EXPECT_TRUE(h.Flags(0x04));
+  EXPECT_TRUE(h.Flags(0x00));
+  t.SendBytes("\x1b[1;3P");
+  EXPECT_EQ(h.Keys(3), (std::vector<uint16_t>{0x2D78, 0x7300, 0x6800}));
+  EXPECT_EQ(t.ShiftFlags(), 0x00);
+}
+
+TEST(Routing, MouseReachesTheDriverAndTheWheelStepsTheCursor) {
+  Held h(true);
+  TestTerminal& t = *h.term;
+  struct Step {
+    int column, row, buttons;
+  } steps[] = {{10, 5, 0}, {10, 5, 1}, {12, 6, 1}, {12, 6, 0}, {80, 25, 2}, {1, 1, 4}, {1, 1, 0}};
+  for (const Step& s : steps) {
+    t.SendMouse(s.column, s.row, s.buttons);
+    EXPECT_TRUE(t.WaitUntil([&] {
+      int c, r, b;
+      t.MouseState(c, r, b);
+      return c == s.column && r == s.row && b == s.buttons;
+    })) << s.column
+        << "," << s.row << " buttons " << s.buttons;
+  }
+  t.SendWheel(5, 5, true);
+  t.SendWheel(5, 5, false);
+  EXPECT_EQ(h.Keys(2), (std::vector<uint16_t>{0x4800, 0x5000}));
+}
+
+TEST(Routing, KeysGoBackToThePtyWhenTheProgramEndsOrCrashes) {
+  {
+    Held h(true);
+    h.Release();
+    ASSERT_TRUE(h.term->WaitUntil([&] { return !h.term->SystemProgramActive(); }));
+    h.term->SendText("after\r");
+    EXPECT_TRUE(h.term->WaitForText("got:after"));
+  }
+  {
+    Held h(true);
+    kill(pc::Platform().keyboardOwner.load(), SIGKILL);  // a crash: no EndConsoleProgram
+    ASSERT_TRUE(h.term->WaitUntil([&] { return !h.term->SystemProgramActive(); }));
+    h.term->SendText("crash\r");
+    EXPECT_TRUE(h.term->WaitForText("got:crash"));
+  }
+}
+
+TEST(Demo, DrawsReadsKeysAndMouseAndRunsAHostCommand) {
+  TestOptions o;
+  o.program = KRILDEMO_PROGRAM;
+  o.environment = {"KRILDEMO_COMMAND=echo hello from the host"};
+  TestTerminal t(o);
+  ASSERT_TRUE(t.WaitForText("KRIL platform demo"));
+  EXPECT_EQ(t.Char(7, 4), 0x01) << "glyph table starts with 00h 01h";
+  t.SendKey(kF1 + 2, kModCtrl);
+  EXPECT_TRUE(t.WaitForText("00/60"));
+  t.SendMouse(10, 5, 1);
+  EXPECT_TRUE(t.WaitForText("column 10 row 5 L"));
+  t.SendMouse(10, 5, 0);
+  t.SendKey(kF1 + 1);
+  ASSERT_TRUE(t.WaitForText("-- the command ended"));
+  EXPECT_EQ(t.Text(1, 1, 19), "hello from the host");
+  EXPECT_EQ(t.Text(1, 2, 20), "-- the command ended");
+  t.SendKey('x');
+  ASSERT_TRUE(t.WaitForText("KRIL platform demo"));
+  t.SendKey(kEscape);
+  EXPECT_EQ(t.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace host
