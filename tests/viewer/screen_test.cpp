@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/pc/pc.h"
 #include "tests/viewer/viewer_fixture.h"
 
 namespace viewer_test {
@@ -88,6 +89,19 @@ TEST_F(ViewerTest, FrameTitleAndStatus) {
     for (int row = 2; row <= 24; ++row) ASSERT_EQ(hl::Attr(column, row), 0x1B);
   }
   EXPECT_TRUE(hl::CursorHidden());
+}
+
+TEST_F(ViewerTest, MonochromeAdapterGetsTheTextAtB000) {
+  hl::Options mono;
+  mono.monochrome = true;
+  hl::Start(mono);
+  Write("t.txt", "mono\n");
+  Run(" E:\\T.TXT", {});
+  const uint8_t* b000 = pc::At(0xB000, 0);
+  const uint8_t* b800 = pc::At(0xB800, 0);
+  EXPECT_EQ(b000[160], 'm');
+  EXPECT_EQ(b000[161], 0x1B);
+  EXPECT_NE(b800[160], 'm');
 }
 
 TEST_F(ViewerTest, EscClearsTheScreenAndRestoresTheCursor) {
