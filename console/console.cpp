@@ -29,8 +29,18 @@ uint16_t* Cells() {
 }
 
 // Direct writes land in video memory without the BIOS knowing; the host learns of them
-// through the change counter, which is bumped once per routine rather than per cell.
+// through the change counter. It is bumped when the program next waits for input or time,
+// and only when a cell really changed, so a polling loop that redraws the same clock does
+// not make the host render again and again.
+bool g_dirty = false;
+
 void Changed() {
+  g_dirty = true;
+}
+
+void Flush() {
+  if (!g_dirty) return;
+  g_dirty = false;
   pc::NotifyChanged();
 }
 
@@ -120,7 +130,7 @@ void Window(int column1, int row1, int column2, int row2) {
   crt::Window(column1, row1, column2, row2);
 }
 void Delay(int ms) {
-  Changed();
+  Flush();
   crt::Delay(ms);
 }
 void SetConsoleSnowCheck(bool on) {
@@ -152,7 +162,9 @@ uint16_t ReadCell(int column, int row) {
 void WriteCell(int column, int row, uint16_t cell) {
   // A write past the 80 x 50 page would land outside video memory.
   if (!InScreen(column, row)) return;
-  Cells()[(row - 1) * ScreenColumns + column - 1] = cell;
+  uint16_t& old = Cells()[(row - 1) * ScreenColumns + column - 1];
+  if (old == cell) return;
+  old = cell;
   Changed();
 }
 
@@ -165,7 +177,7 @@ void SaveScreen(uint8_t* buffer) {
 void RestoreScreen(const uint8_t* buffer) {
   MouseHide();
   std::memcpy(bios::VideoMemory(), buffer, kScreenCopyBytes);
-  Changed();
+  pc::NotifyChanged();
   MouseShow();
 }
 
@@ -196,12 +208,12 @@ void ToggleLineMode() {
 }
 
 bool KeyPressed() {
-  Changed();
+  Flush();
   return crt::KeyPressed();
 }
 
 uint8_t ReadKey() {
-  Changed();
+  Flush();
   return static_cast<uint8_t>(crt::ReadKey());
 }
 
@@ -212,6 +224,7 @@ void ReadKeyWithScan(uint8_t& ch, uint8_t& scan) {
 }
 
 uint8_t ShiftState() {
+  Flush();
   return bios::ShiftFlags();
 }
 
@@ -240,6 +253,7 @@ void MouseState(int& column, int& row, int& buttons) {
     buttons = 0;
     return;
   }
+  Flush();
   int x = 0, y = 0;
   mouse::GetState(x, y, buttons);
   column = x / 8 + 1;
@@ -281,7 +295,11 @@ void DrawClock() {
   text[7] = static_cast<char>('0' + now.second % 10);
   uint8_t attr = bios::Monochrome() ? 0x70 : 0x71;
   // Written straight into video memory, without hiding the mouse cursor.
-  for (int i = 0; i < 8; ++i)
-    Cells()[73 - 1 + i] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
-  Changed();
+  for (int i = 0; i < 8; ++i) {
+    uint16_t cell = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
+    if (Cells()[73 - 1 + i] != cell) {
+      Cells()[73 - 1 + i] = cell;
+      Changed();
+    }
+  }
 }

@@ -40,6 +40,7 @@ struct Key {
 
   void Add(std::string_view part) {
     size_t n = std::min(part.size(), sizeof text - length);
+    if (n == 0) return;
     std::memcpy(text + length, part.data(), n);
     length = static_cast<uint8_t>(length + n);
   }
@@ -260,7 +261,7 @@ std::string_view EntryName(const PanelEntry& entry) {
 
 void SetEntryName(PanelEntry& entry, std::string_view name) {
   size_t n = std::min<size_t>(name.size(), kEntryNameMax);
-  std::memcpy(entry.name, name.data(), n);
+  if (n > 0) std::memcpy(entry.name, name.data(), n);
   std::memset(entry.name + n, 0, sizeof entry.name - n);
 }
 
