@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,14 @@ pid_t Spawn(const std::vector<std::string>& words, bool quiet) {
   return pid;
 }
 
+// CPU seconds of all waited-for children so far.
+double ChildCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int Wait(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
@@ -94,21 +103,27 @@ void BM_FileManagerPass(benchmark::State& state) {
   TheTree();
   static bool shared = pc::CreateShared(false, 50);
   if (!shared) state.SkipWithError("no shared PC memory");
+  double cpu = ChildCpu();
   for (auto _ : state) {
     SetPassBuffer();
     bios::PushKey(0x4400);  // F10: the first turn ends the pass
     int code = Wait(Spawn(FileManagerWords(), false));
     if (code != 0) state.SkipWithError("the file manager failed");
   }
+  state.counters["child_cpu_ms"] =
+      benchmark::Counter((ChildCpu() - cpu) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FileManagerPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LsLongOfBothDirectories(benchmark::State& state) {
   Tree& tree = TheTree();
+  double cpu = ChildCpu();
   for (auto _ : state) {
     Wait(Spawn({"/bin/ls", "-l", (tree.root / "small").string()}, true));
     Wait(Spawn({"/bin/ls", "-l", (tree.root / "large").string()}, true));
   }
+  state.counters["child_cpu_ms"] =
+      benchmark::Counter((ChildCpu() - cpu) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LsLongOfBothDirectories)->Unit(benchmark::kMillisecond)->UseRealTime();
 
