@@ -2,10 +2,13 @@
 // leading dot, and hidden, system and archive also live in the user.DOSATTRIB extended
 // attribute in Samba's format, so they survive a copy or a move through Samba or us.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,9 +72,30 @@ bool ParseDosAttrib(const uint8_t* p, size_t n, uint32_t& attr, uint64_t& create
   return haveHex;
 }
 
-bool ReadDosAttrib(const char* hostPath, uint32_t& attr, uint64_t& createTime, bool& haveCreate) {
+// getxattrat (Linux 6.13) reads the attribute relative to the open directory of a
+// search, so a listing walks one path component per entry instead of the whole path.
+constexpr long kGetXattrAt = 464;
+struct XattrArgs {
+  alignas(8) uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool g_noGetXattrAt = false;
+
+ssize_t GetDosAttrib(int dirFd, const char* name, const char* hostPath, uint8_t* buf, size_t size) {
+  if (dirFd >= 0 && !g_noGetXattrAt) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(buf), uint32_t(size), 0};
+    long n = syscall(kGetXattrAt, dirFd, name, 0, kXattr, &args, sizeof args);
+    if (n >= 0 || errno != ENOSYS) return n;
+    g_noGetXattrAt = true;
+  }
+  return getxattr(hostPath, kXattr, buf, size);
+}
+
+bool ReadDosAttrib(const char* hostPath, uint32_t& attr, uint64_t& createTime, bool& haveCreate,
+                   int dirFd = -1, const char* name = nullptr) {
   uint8_t buf[256];
-  ssize_t n = getxattr(hostPath, kXattr, buf, sizeof buf);
+  ssize_t n = GetDosAttrib(dirFd, name, hostPath, buf, sizeof buf);
   if (n <= 0) return false;
   return ParseDosAttrib(buf, size_t(n), attr, createTime, haveCreate);
 }
@@ -87,7 +111,7 @@ bool IsDotName(std::string_view name) {
 }  // namespace
 
 uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
-                     bool statOk) {
+                     bool statOk, int dirFd) {
   uint8_t attr = IsDotName(hostName) ? kHidden : 0;
   if (!statOk) return attr | kArchive;  // a dangling link: a plain empty file
   bool special = false;
@@ -100,7 +124,8 @@ uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, con
   uint32_t stored = 0;
   uint64_t ct;
   bool hc;
-  if (ReadDosAttrib(hostPath.c_str(), stored, ct, hc))
+  std::string name(dirFd >= 0 ? hostName : std::string_view());
+  if (ReadDosAttrib(hostPath.c_str(), stored, ct, hc, dirFd, name.c_str()))
     attr |= uint8_t(stored & kStored);
   else if (S_ISREG(st.st_mode))
     attr |= kArchive;  // DOS marks every file it writes for the next backup
@@ -130,10 +155,39 @@ bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err) {
 }
 
 uint32_t DosTimeOf(const timespec& mtime) {
-  struct tm tm;
-  time_t t = mtime.tv_sec;
-  if (!localtime_r(&t, &tm)) return PackTime(1980, 1, 1, 0, 0, 0);
-  return PackTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  // The offset from UTC only changes at quarter hours, so it is looked up once per
+  // quarter hour seen (a listing's dates cluster) and the calendar is computed here.
+  struct Slot {
+    int64_t quarter = INT64_MIN;
+    long offset = 0;
+  };
+  static Slot cache[64];
+  int64_t t = mtime.tv_sec;
+  int64_t quarter = t >= 0 ? t / 900 : (t - 899) / 900;
+  Slot& slot = cache[uint64_t(quarter) % 64];
+  if (slot.quarter != quarter) {
+    struct tm tm;
+    time_t tt = time_t(t);
+    if (!localtime_r(&tt, &tm)) return PackTime(1980, 1, 1, 0, 0, 0);
+    slot.quarter = quarter;
+    slot.offset = tm.tm_gmtoff;
+  }
+  int64_t local = t + slot.offset;
+  int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  int64_t secs = local - days * 86400;
+  // Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int day = int(doy - (153 * mp + 2) / 5 + 1);
+  int month = int(mp < 10 ? mp + 3 : mp - 9);
+  int64_t year = yoe + era * 400 + (month <= 2);
+  if (year < 1980) return PackTime(1980, 1, 1, 0, 0, 0);
+  if (year > 2107) return PackTime(2108, 1, 1, 0, 0, 0);
+  return PackTime(int(year), month, day, int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
 }
 
 }  // namespace dos::detail

@@ -21,9 +21,10 @@ constexpr size_t kMaxTables = 512;
 // listing leaves the time unchanged, so a table that young is listed again when used.
 constexpr int64_t kRacyNanos = 50'000'000;
 
-std::unordered_map<std::string, std::unique_ptr<DirTable>> g_tables;
+// Never destroyed: tearing down big tables at exit would only cost time.
+auto& g_tables = *new std::unordered_map<std::string, std::unique_ptr<DirTable>>;
 uint64_t g_useClock = 0;
-std::unordered_map<std::string, std::string> g_aliasToHost;
+auto& g_aliasToHost = *new std::unordered_map<std::string, std::string>;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -73,29 +74,17 @@ void Classify(int dirFd, DirEntry& e, unsigned char dtype) {
   e.exeView = S_ISREG(st.st_mode) && (st.st_mode & 0111) && !HasExtension(e.hostName);
 }
 
-void Index(DirTable& t) {
-  t.byDos.clear();
-  t.byHost.clear();
-  t.byDos.reserve(t.entries.size());
-  t.byHost.reserve(t.entries.size());
-  for (size_t i = 0; i < t.entries.size(); ++i) {
-    t.byDos.emplace(t.entries[i].dosName, i);
-    t.byHost.emplace(t.entries[i].hostName, i);
-  }
-  if (t.upperCount.empty())
-    for (const DirEntry& e : t.entries) ++t.upperCount[Upper(e.hostName)];
-}
-
 // Gives every entry its DOS name: 8.3 names first (among case twins the one already in
 // upper case, else the bytewise smallest), then aliases in bytewise order of host names.
 void AssignNames(DirTable& t) {
   std::vector<std::string> cand(t.entries.size());
-  std::unordered_map<std::string, size_t> owner;
+  NameIndex& owner = t.byDos;
+  owner.clear();
   owner.reserve(t.entries.size());
   for (size_t i = 0; i < t.entries.size(); ++i) {
     cand[i] = ShortCandidate(t.entries[i]);
     if (cand[i].empty()) continue;
-    auto [it, fresh] = owner.emplace(cand[i], i);
+    auto [it, fresh] = owner.emplace(cand[i], uint32_t(i));
     if (fresh) continue;
     const DirEntry& a = t.entries[it->second];
     const DirEntry& b = t.entries[i];
@@ -117,15 +106,14 @@ void AssignNames(DirTable& t) {
     AliasBase base = MakeAliasBase(e.hostName);
     for (int n = 1;; ++n) {
       std::string name = AliasName(base, n, e.exeView);
-      if (owner.emplace(name, i).second) {
+      if (owner.emplace(name, uint32_t(i)).second) {
         e.dosName = std::move(name);
         break;
       }
     }
     g_aliasToHost[e.dosName] = e.hostName;
   }
-  Index(t);
-  t.sorted = false;
+  t.Changed();
 }
 
 std::unique_ptr<DirTable> Build(const std::string& hostDir, int& error) {
@@ -187,21 +175,50 @@ void RefreshStamp(const std::string& hostDir, DirTable& t) {
 }  // namespace
 
 const DirEntry* DirTable::FindDos(std::string_view upperName) const {
-  auto it = byDos.find(std::string(upperName));
+  auto it = byDos.find(upperName);
   return it == byDos.end() ? nullptr : &entries[it->second];
 }
 
-const DirEntry* DirTable::FindHost(std::string_view hostName) const {
-  auto it = byHost.find(std::string(hostName));
-  return it == byHost.end() ? nullptr : &entries[it->second];
+const DirEntry* DirTable::FindHost(std::string_view hostName) {
+  auto& index = ByHost();
+  auto it = index.find(hostName);
+  return it == index.end() ? nullptr : &entries[it->second];
 }
 
-void DirTable::SortEntries() {
-  if (sorted) return;
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.dosName < b.dosName; });
-  Index(*this);
-  sorted = true;
+NameIndex& DirTable::ByHost() {
+  if (!hostIndexed_) {
+    byHost_.clear();
+    byHost_.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) byHost_.emplace(entries[i].hostName, uint32_t(i));
+    hostIndexed_ = true;
+  }
+  return byHost_;
+}
+
+NameIndex& DirTable::UpperCount() {
+  if (!upperCounted_) {
+    upperCount_.clear();
+    for (const DirEntry& e : entries) ++upperCount_[Upper(e.hostName)];
+    upperCounted_ = true;
+  }
+  return upperCount_;
+}
+
+const std::vector<uint32_t>& DirTable::Order() {
+  if (!sorted_) {
+    order_.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) order_[i] = uint32_t(i);
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t b) { return entries[a].dosName < entries[b].dosName; });
+    sorted_ = true;
+  }
+  return order_;
+}
+
+void DirTable::Changed() {
+  sorted_ = false;
+  hostIndexed_ = false;
+  upperCounted_ = false;
 }
 
 DirTable* GetDirTable(const std::string& hostDir, int& error) {
@@ -233,7 +250,7 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
 void NoteAdded(const std::string& hostDir, const std::string& hostName) {
   DirTable* t = Cached(hostDir);
   if (!t) return;
-  if (t->racy || t->byHost.count(hostName)) {
+  if (t->racy || t->ByHost().count(hostName)) {
     ForgetDir(hostDir);
     return;
   }
@@ -247,15 +264,19 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName) {
   Classify(fd, e, DT_UNKNOWN);
   close(fd);
   // Only the cases that leave every other name as it was are done in place: a free 8.3
-  // name, or an alias with no other entry of the same base. The rest lists again.
-  std::string name = ShortCandidate(e);
-  if (t->upperCount.count(Upper(e.hostName))) name.clear();
-  if (name.empty() && !t->upperCount.count(Upper(e.hostName))) {
-    AliasBase base = MakeAliasBase(e.hostName);
-    name = AliasName(base, 1, e.exeView);
-    if (t->byDos.count(name) || t->byDos.count(AliasName(base, 2, e.exeView))) name.clear();
-  } else if (!name.empty() && t->byDos.count(name)) {
-    name.clear();
+  // name, or an alias with no other entry of the same base. Case twins and the rest are
+  // named again from a new listing.
+  std::string upper = Upper(e.hostName);
+  std::string name;
+  if (!t->UpperCount().count(upper)) {
+    name = ShortCandidate(e);
+    if (name.empty()) {
+      AliasBase base = MakeAliasBase(e.hostName);
+      name = AliasName(base, 1, e.exeView);
+      if (t->byDos.count(name) || t->byDos.count(AliasName(base, 2, e.exeView))) name.clear();
+    } else if (t->byDos.count(name)) {
+      name.clear();
+    }
   }
   if (name.empty()) {
     ForgetDir(hostDir);
@@ -263,51 +284,52 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName) {
   }
   e.dosName = name;
   if (name.find('~') != std::string::npos) g_aliasToHost[name] = hostName;
-  t->byDos.emplace(e.dosName, t->entries.size());
-  t->byHost.emplace(e.hostName, t->entries.size());
-  ++t->upperCount[Upper(e.hostName)];
+  uint32_t i = uint32_t(t->entries.size());
+  t->byDos.emplace(e.dosName, i);
+  t->ByHost().emplace(e.hostName, i);
+  ++t->UpperCount()[upper];
   t->entries.push_back(std::move(e));
-  t->sorted = false;
+  t->Unsort();
   RefreshStamp(hostDir, *t);
 }
 
 void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
   DirTable* t = Cached(hostDir);
   if (!t) return;
-  auto it = t->byHost.find(hostName);
-  if (t->racy || it == t->byHost.end()) {
+  auto it = t->ByHost().find(hostName);
+  if (t->racy || it == t->ByHost().end()) {
     ForgetDir(hostDir);
     return;
   }
-  size_t i = it->second;
+  uint32_t i = it->second;
   const DirEntry& e = t->entries[i];
+  std::string upper = Upper(e.hostName);
   // A name another entry could take back (a case twin, a later alias number) needs the
   // whole directory named again.
   std::string cand = ShortCandidate(e);
   bool simple;
   if (!cand.empty() && cand == e.dosName) {
-    // A case twin of a removed 8.3 name would take the name over.
-    simple = cand.find('~') == std::string::npos && t->upperCount[Upper(e.hostName)] == 1;
+    simple = cand.find('~') == std::string::npos && t->UpperCount()[upper] == 1;
   } else {
     AliasBase base = MakeAliasBase(e.hostName);
-    simple = e.dosName == AliasName(base, 1, e.exeView) &&
+    simple = t->UpperCount()[upper] == 1 && e.dosName == AliasName(base, 1, e.exeView) &&
              !t->byDos.count(AliasName(base, 2, e.exeView));
   }
   if (!simple) {
     ForgetDir(hostDir);
     return;
   }
-  if (--t->upperCount[Upper(e.hostName)] == 0) t->upperCount.erase(Upper(e.hostName));
+  t->UpperCount().erase(upper);
   t->byDos.erase(e.dosName);
-  t->byHost.erase(it);
-  size_t last = t->entries.size() - 1;
+  t->ByHost().erase(it);
+  uint32_t last = uint32_t(t->entries.size() - 1);
   if (i != last) {
     t->entries[i] = std::move(t->entries[last]);
     t->byDos[t->entries[i].dosName] = i;
-    t->byHost[t->entries[i].hostName] = i;
+    t->ByHost()[t->entries[i].hostName] = i;
   }
   t->entries.pop_back();
-  t->sorted = false;
+  t->Unsort();
   RefreshStamp(hostDir, *t);
 }
 

@@ -56,6 +56,13 @@ struct DirEntry {
   bool exeView = false;  // an extension-less executable shown with ".EXE"
 };
 
+// Hash of std::string that also takes string_view keys, so lookups build no string.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
+
 // The listing of one host directory with its DOS names.
 struct DirTable {
   dev_t device = 0;
@@ -63,14 +70,25 @@ struct DirTable {
   timespec mtime{};
   bool racy = false;  // built in the same clock tick as the last change: check again
   std::vector<DirEntry> entries;
-  std::unordered_map<std::string, size_t> byDos, byHost;
-  std::unordered_map<std::string, uint32_t> upperCount;  // case twins share a key
-  bool sorted = false;
+  NameIndex byDos;
   uint64_t lastUse = 0;
 
   const DirEntry* FindDos(std::string_view upperName) const;
-  const DirEntry* FindHost(std::string_view hostName) const;
-  void SortEntries();  // by DOS name, for the stable listing order
+  const DirEntry* FindHost(std::string_view hostName);
+  // Entries in DOS-name order, the stable order of every listing.
+  const std::vector<uint32_t>& Order();
+
+  // Built on first use: most tables only ever answer DOS names.
+  NameIndex& ByHost();
+  NameIndex& UpperCount();            // case twins share a key
+  void Changed();                     // entries renamed: the lazy parts are rebuilt when needed
+  void Unsort() { sorted_ = false; }  // entries added or removed, indexes kept up to date
+
+ private:
+  NameIndex byHost_, upperCount_;
+  bool hostIndexed_ = false, upperCounted_ = false;
+  std::vector<uint32_t> order_;
+  bool sorted_ = false;
 };
 
 // The table of a host directory, from the cache when the directory is unchanged. Null
@@ -131,8 +149,9 @@ int FromErrno(int err, int notFound);  // notFound: kFileNotFound or kPathNotFou
 
 // --- attributes.cpp ------------------------------------------------------------------------
 
+// dirFd: an open descriptor of the directory holding hostName, or -1.
 uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
-                     bool statOk);
+                     bool statOk, int dirFd = -1);
 uint32_t DosTimeOf(const timespec& mtime);
 bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err);
 

@@ -61,7 +61,8 @@ bool Advance(SearchState& s, SearchRec& rec) {
       if (!ok && fstatat(s.dirFd, it.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         continue;  // gone since the listing
     }
-    uint8_t attr = it.dotEntry ? uint8_t(kDirectory) : AttributesOf(*path, it.hostName, st, ok);
+    uint8_t attr =
+        it.dotEntry ? uint8_t(kDirectory) : AttributesOf(*path, it.hostName, st, ok, s.dirFd);
     if (attr & (kHidden | kSystem | kDirectory) & ~s.mask) continue;
     rec.attr = attr;
     rec.time = DosTimeOf(st.st_mtim);
@@ -95,10 +96,12 @@ int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
         if (WildMatch(r.lastDos, dot))
           s->items.push_back({dot, dot[1] ? ParentHost(r.hostDir) : r.hostDir, DT_DIR, true});
     }
-    t->SortEntries();
-    for (const DirEntry& e : t->entries)
+    s->items.reserve(t->entries.size() + 2);
+    for (uint32_t i : t->Order()) {
+      const DirEntry& e = t->entries[i];
       if (WildMatch(r.lastDos, e.dosName))
         s->items.push_back({e.dosName, e.hostName, e.type, false});
+    }
   } else if (r.exists) {
     const DirEntry* e = t->FindHost(r.hostName);
     s->items.push_back({r.parts.back(), r.hostName, e ? e->type : uint8_t(DT_UNKNOWN), false});

@@ -1,0 +1,112 @@
+// A panel's scan of a 50,000-entry directory (find first / find next with attributes,
+// sizes and dates) against `ls -l` of the same directory, in the same run.
+//
+//   bench_dos                    Google Benchmark: both, and the ratio as a counter
+//   bench_dos --scan HOSTDIR     one scan in a fresh process (time it against ls -l)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/drive_table.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kEntries = 50000;
+
+struct Fixture {
+  kril::test::TempDir dir;
+  std::string many = kril::test::AddManyEntries(dir.path(), "many", kEntries);
+};
+
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+// What ScanPanel keeps of each entry.
+uint64_t Scan(const std::string& hostDir) {
+  dos::SetDriveTable({{'D', hostDir, false}});
+  uint64_t sum = 0;
+  int n = 0;
+  dos::SearchRec r;
+  for (int e = dos::FindFirst("D:\\*.*", 0x37, r); e == dos::kOk; e = dos::FindNext(r)) {
+    sum += r.attr + r.size + r.time + r.name.size();
+    ++n;
+  }
+  return sum + uint64_t(n);
+}
+
+double LsL(const std::string& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string d = dir;
+  char* argv[] = {const_cast<char*>("ls"), const_cast<char*>("-l"), d.data(), nullptr};
+  timespec a, b;
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  pid_t pid;
+  if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) return 0;
+  int status;
+  waitpid(pid, &status, 0);
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  posix_spawn_file_actions_destroy(&actions);
+  return double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec);
+}
+
+double g_lsSeconds = 0;
+
+void BM_LsL(benchmark::State& state) {
+  const std::string& dir = Shared().many;
+  double total = 0;
+  for (auto _ : state) {
+    double s = LsL(dir);
+    total += s;
+    state.SetIterationTime(s);
+  }
+  g_lsSeconds = total / double(state.iterations());
+}
+
+void BM_FindScan(benchmark::State& state) {
+  const std::string& dir = Shared().many;
+  double total = 0;
+  for (auto _ : state) {
+    timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    benchmark::DoNotOptimize(Scan(dir));
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    double s = double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec);
+    total += s;
+    state.SetIterationTime(s);
+  }
+  if (g_lsSeconds > 0)
+    state.counters["ratio_to_ls_l"] = total / double(state.iterations()) / g_lsSeconds;
+}
+
+BENCHMARK(BM_LsL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FindScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
+    std::printf("%llu\n", static_cast<unsigned long long>(Scan(argv[2])));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--make") == 0) {
+    std::printf("%s\n", kril::test::AddManyEntries(argv[2], "many", kEntries).c_str());
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
