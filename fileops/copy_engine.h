@@ -27,3 +27,7 @@ bool SameFile(std::string_view a, std::string_view b);
 // WriteError / DeleteError with the source's name.
 void MoveFile(std::string_view source, std::string_view target, std::string_view name, int64_t size,
               OpProgress& progress);
+
+// MoveFile for a caller that knows already whether the source is a symbolic link.
+void MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
+                int64_t size, bool link, OpProgress& progress);

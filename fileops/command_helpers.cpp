@@ -1,0 +1,55 @@
+#include "fileops/command_helpers.h"
+
+#include "console/console.h"
+#include "fileops/dialog.h"
+#include "fileops/error.h"
+#include "fileops/progress.h"
+#include "panels/panel.h"
+#include "panels/panel_draw.h"
+#include "platform/dos/dos.h"
+
+void WriteAt(int column, int row, std::string_view text) {
+  GotoXY(column, row);
+  Write(text);
+}
+
+LString<80>& RememberedName(int panel) {
+  return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
+}
+
+void RereadOtherPanel() {
+  WithOtherPanelActive([] {
+    RereadPanel();
+    PlaceCursor(RememberedName(ActivePanelIndex()).View());
+    DrawCells();
+  });
+}
+
+void ShowPendingError() {
+  MouseHide();
+  SaveScreen(ScratchScreen);
+  if (ErrorCode != kNoError) ErrorBox();
+  RestoreScreen(ScratchScreen);
+  MouseShow();
+}
+
+bool SamePanelPaths() {
+  return Panels[0].path == Panels[1].path;
+}
+
+bool SamePanelDrives() {
+  return !Panels[0].path.empty() && !Panels[1].path.empty() &&
+         Panels[0].path[0] == Panels[1].path[0];
+}
+
+bool IsLink(std::string_view path) {
+  dos::SearchRec rec;
+  bool link = dos::FindFirst(path, 0x37, rec) == dos::kOk && rec.link;
+  dos::FindClose(rec);
+  return link;
+}
+
+void ShowStep(const OpProgress& progress) {
+  DrawClock();
+  ShowProgress(progress.done, progress.total);
+}

@@ -1,0 +1,35 @@
+// Small pieces the file commands share: text at a position, the remembered cursor names,
+// the other panel brought up to date, the error box over a saved copy of the screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/config.h"
+
+void WriteAt(int column, int row, std::string_view text);
+
+// LeftCursorName or RightCursorName of Cfg.
+LString<80>& RememberedName(int panel);
+
+// Runs `body` with the other panel made active, then makes the first panel active again.
+template <typename Body>
+void WithOtherPanelActive(Body body) {
+  int first = Cfg.ActivePanel;
+  Cfg.ActivePanel = static_cast<uint8_t>(1 - first);
+  body();
+  Cfg.ActivePanel = static_cast<uint8_t>(first);
+}
+
+// The other panel re-read, its cursor on its remembered name, its cells drawn.
+void RereadOtherPanel();
+
+// Saves the screen, shows ErrorBox when ErrorCode is set, restores the screen.
+void ShowPendingError();
+
+bool SamePanelPaths();
+bool SamePanelDrives();
+
+// True when the full path is a symbolic link on the host (walks and attribute changes
+// leave what it points to alone).
+bool IsLink(std::string_view path);

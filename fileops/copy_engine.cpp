@@ -1,0 +1,171 @@
+#include "fileops/copy_engine.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "fileops/error.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+std::string Join(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  path += name;
+  return path;
+}
+
+// The DOS drive number (1 = A:) of a full path.
+int DriveOf(std::string_view path) {
+  if (path.empty()) return 0;
+  return std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1;
+}
+
+// A fresh file in `dir` under a name no listing holds: "~KR00001.$$$" and on.
+bool CreateTemporary(std::string_view dir, std::string& path, dos::Handle& handle) {
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    char name[16];
+    std::snprintf(name, sizeof name, "~KR%05X.$$$", ++counter & 0xFFFFF);
+    path = Join(dir, name);
+    int err = dos::CreateNew(path, 0, handle);
+    if (err == dos::kOk) return true;
+    if (err != dos::kFileExists) return false;
+  }
+  return false;
+}
+
+// Removes a temporary file; a read-only attribute given to it already is taken off first,
+// since DOS refuses to erase a read-only file.
+void DropTemporary(const std::string& path) {
+  dos::SetAttr(path, dos::kArchive);
+  dos::Erase(path);
+}
+
+}  // namespace
+
+bool SameFile(std::string_view a, std::string_view b) {
+  dos::FileId ia, ib;
+  if (dos::GetFileId(a, ia) != dos::kOk || dos::GetFileId(b, ib) != dos::kOk) return false;
+  return ia == ib;
+}
+
+void CopyFile(std::string_view source, std::string_view target, std::string_view name,
+              OpProgress& progress) {
+  const std::string from = Join(source, name), to = Join(target, name);
+  dos::Handle in = dos::kNoHandle;
+  if (dos::Open(from, dos::kRead, in) != dos::kOk) {
+    SetError(ReadError, from);
+    return;
+  }
+  // Replacing a file by itself (two drive letters, a link, two spellings of one
+  // directory) would first empty it: refuse before anything is written.
+  if (SameFile(from, to)) {
+    dos::Close(in);
+    SetError(WriteError, to);
+    return;
+  }
+  uint64_t size = 0;
+  dos::FileSize(in, size);
+
+  // The file to be replaced stays untouched until the new one is complete, so its space
+  // counts as free but is not freed here.
+  int64_t replaced = 0;
+  bool exists = false;
+  dos::SearchRec old;
+  if (dos::FindFirst(to, 0x37, old) == dos::kOk && !(old.attr & dos::kDirectory)) {
+    exists = true;
+    replaced = static_cast<int64_t>(old.size);
+  }
+  dos::FindClose(old);
+  int64_t free = dos::DiskFree(DriveOf(target));
+  if (free < 0 || free + replaced < static_cast<int64_t>(size)) {
+    dos::Close(in);
+    SetError(NoSpaceError, to);
+    return;
+  }
+
+  std::string temp;
+  dos::Handle out = dos::kNoHandle;
+  if (!CreateTemporary(target, temp, out)) {
+    dos::Close(in);
+    SetError(WriteError, to);
+    return;
+  }
+  auto fail = [&](int16_t code, const std::string& what) {
+    dos::Close(in);
+    dos::Close(out);
+    DropTemporary(temp);
+    SetError(code, what);
+  };
+
+  uint64_t copied = 0;
+  for (;;) {
+    uint64_t got = 0;
+    int err = dos::CopyData(in, out, kCopyBlockBytes, got);
+    copied += got;
+    progress.done += static_cast<int64_t>(got);
+    Step(progress);
+    if (err == dos::kReadFault) return fail(ReadError, from);
+    if (err != dos::kOk) return fail(WriteError, to);
+    if (got < kCopyBlockBytes) break;  // the end of the source
+  }
+  uint64_t written = 0;
+  if (copied != size || dos::FileSize(out, written) != dos::kOk || written != size)
+    return fail(WriteError, to);
+
+  uint32_t stamp = 0;
+  dos::GetFileTime(in, stamp);
+  dos::SetFileTime(out, stamp);
+  dos::Close(in);
+  // The stamp is applied when the handle closes; a failing close is a failed write.
+  if (dos::Close(out) != dos::kOk) {
+    DropTemporary(temp);
+    SetError(WriteError, to);
+    return;
+  }
+  // The copy carries the source's attributes before it takes the target's name. As with
+  // DOS, an attribute that cannot be set is not reported.
+  uint8_t attr = 0;
+  if (dos::GetAttr(from, attr) == dos::kOk) dos::SetAttr(temp, attr & 0x27);
+
+  if (dos::ReplaceFile(temp, to) != dos::kOk) {
+    DropTemporary(temp);
+    // An existing target that cannot be replaced could not have been erased either.
+    SetError(exists ? DeleteError : WriteError, to);
+    return;
+  }
+}
+
+void MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
+                int64_t size, bool link, OpProgress& progress) {
+  const std::string from = Join(source, name), to = Join(target, name);
+  if (SameFile(from, to)) {
+    SetError(WriteError, to);
+    return;
+  }
+  // Within one file system a rename gives what copying and erasing would: the same data,
+  // stamp and attributes, an existing target replaced in one step. A link is copied
+  // instead, since a moved relative link would point somewhere else.
+  if (!link && dos::ReplaceFile(from, to) == dos::kOk) {
+    progress.done += size;
+    Step(progress);
+    return;
+  }
+  CopyFile(source, target, name, progress);
+  if (ErrorCode != kNoError) return;
+  // Setting attributes through a link would change the file it points to.
+  if (!link && dos::SetAttr(from, dos::kArchive) != dos::kOk) {
+    SetError(WriteError, from);
+    return;
+  }
+  if (dos::Erase(from) != dos::kOk) SetError(DeleteError, from);
+}
+
+void MoveFile(std::string_view source, std::string_view target, std::string_view name, int64_t size,
+              OpProgress& progress) {
+  dos::SearchRec rec;
+  bool link = dos::FindFirst(Join(source, name), 0x37, rec) == dos::kOk && rec.link;
+  dos::FindClose(rec);
+  MoveFileAs(source, target, name, size, link, progress);
+}

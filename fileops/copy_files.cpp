@@ -1,0 +1,191 @@
+#include "fileops/copy_files.h"
+
+#include <cctype>
+
+#include "console/console.h"
+#include "fileops/command_helpers.h"
+#include "fileops/copy_engine.h"
+#include "fileops/dialog.h"
+#include "fileops/error.h"
+#include "panels/panel.h"
+#include "panels/panel_draw.h"
+#include "shell/config.h"
+
+bool OverwriteAll = false;
+
+void ClearOverwriteAll() {
+  OverwriteAll = false;
+}
+
+namespace {
+
+constexpr uint8_t kNoKey = 255;
+
+void CopyOrMoveFiles(bool move) {
+  Panel& active = ActivePanelRef();
+  Panel& other = InactivePanelRef();
+  if (active.path == other.path) return;
+  const int panel = ActivePanelIndex();
+
+  HideCursor();
+  SaveScreen(ScratchScreen);
+  const DialogText lines[] = {{8, 12, other.path}};
+  ConfirmDialogSpec spec;
+  spec.x = 4, spec.y = 9, spec.w = 74, spec.h = 7;
+  spec.title = move ? "Move" : "Copy";
+  spec.lines = lines;
+  spec.writeText = [&] {
+    WriteAt(8, 11,
+            std::string(move ? "Move " : "Copy ") + std::to_string(SelectedCount(panel)) +
+                " file(s) to");
+  };
+  spec.buttonRow = 13;
+  spec.actionLabel = move ? "[ Move ]" : "[ Copy ]";
+  spec.actionColumn = 30;
+  spec.cancelColumn = 44;
+  spec.marksCursorEntry = true;
+  bool confirmed = ConfirmDialog(spec);
+  WaitMouseRelease();
+  RestoreScreen(ScratchScreen);
+  if (!confirmed) return;
+
+  const std::string next = move ? NextCursorName() : std::string();
+  OpProgress progress{SelectedBytes(panel), 0, ShowStep};
+  ProgressBox(move ? "Moving..." : "Copying...", 8);
+
+  for (int i = 0; i < active.count; ++i) {
+    PanelEntry& entry = active.entries[i];
+    if (!entry.selected) continue;
+    const std::string name(EntryName(entry));
+    const std::string target = other.path + name;
+    int found = FindInOtherPanel(name);
+    if (found < 0) {
+      if (other.freeBytes < entry.size) {
+        SetError(NoSpaceError, target);
+        break;
+      }
+    } else {
+      // The same file under another path text would be emptied by its own copy: refuse
+      // it before asking about it.
+      if (SameFile(active.path + name, target)) {
+        SetError(WriteError, target);
+        break;
+      }
+      if (!OverwritePrompt(name)) {
+        progress.done += entry.size;
+        ShowProgress(progress.done, progress.total);
+        continue;
+      }
+      if (entry.size > other.freeBytes + other.entries[found].size) {
+        SetError(NoSpaceError, target);
+        break;
+      }
+    }
+    if (move)
+      MoveFile(active.path, other.path, name, entry.size, progress);
+    else
+      CopyFile(active.path, other.path, name, progress);
+    if (ErrorCode != kNoError) break;
+    entry.selected = 0;
+  }
+
+  RestoreScreen(ScratchScreen);
+  if (move) {
+    RereadPanel();
+    if (ErrorCode == kNoError) RememberedName(panel).Set(next);
+    PlaceCursor(RememberedName(panel).View());
+  }
+  DrawCells();
+  RereadOtherPanel();
+  DrawInfoLines();
+  ShowPendingError();
+}
+
+void DrawOverwriteButtons(int choice) {
+  MouseHide();
+  DrawButton(30, 14, "[ Yes ]", choice == 0);
+  DrawButton(38, 14, "[ All ]", choice == 1);
+  DrawButton(46, 14, "[ No ]", choice == 2);
+  SetColours(kLightGrey, kBlack);
+  MouseShow();
+}
+
+}  // namespace
+
+void CopyFiles() {
+  CopyOrMoveFiles(false);
+}
+
+void MoveFiles() {
+  CopyOrMoveFiles(true);
+}
+
+bool OverwritePrompt(std::string_view name) {
+  if (OverwriteAll) return true;
+  MouseHide();
+  SetColours(kLightGrey, kBlack);
+  WriteAt(27, 12, std::string(name) + " already exists.");
+  WriteAt(27, 13, "Overwrite ?");
+  MouseShow();
+  int choice = 0;  // Yes, All, No
+  DrawOverwriteButtons(choice);
+  for (;;) {
+    DrawClock();
+    uint8_t key = KeyPressed() ? static_cast<uint8_t>(std::toupper(ReadKey())) : kNoKey;
+    if (MousePresent) {
+      int column, row, buttons;
+      MouseState(column, row, buttons);
+      bool clicked = true;
+      if (ButtonHit(30, 14, "[ Yes ]", column, row, buttons))
+        key = 'Y';
+      else if (ButtonHit(38, 14, "[ All ]", column, row, buttons))
+        key = 'A';
+      else if (ButtonHit(46, 14, "[ No ]", column, row, buttons))
+        key = 'N';
+      else
+        clicked = false;
+      // A held button must not answer the next file's question as well.
+      if (clicked) WaitMouseRelease();
+    }
+    if (key == 'Y' || key == 'A' || key == 'N') {
+      choice = key == 'Y' ? 0 : key == 'A' ? 1 : 2;
+      break;
+    }
+    if (key == 13) break;
+    if (key == 0) {
+      uint8_t scan = ReadKey();
+      if (scan == kScanRight && choice < 2) ++choice;
+      if (scan == kScanLeft && choice > 0) --choice;
+      DrawOverwriteButtons(choice);
+    }
+  }
+  MouseHide();
+  SetColours(kLightGrey, kBlack);
+  for (int row = 12; row <= 14; ++row) WriteAt(27, row, std::string(28, ' '));
+  MouseShow();
+  if (choice == 1) OverwriteAll = true;
+  return choice != 2;
+}
+
+std::string NextCursorName() {
+  const Panel& panel = ActivePanelRef();
+  const int count = panel.count;
+  if (count <= 0) return {};
+  int index = 0;
+  if (panel.entries[count - 1].selected) {
+    for (int i = count - 1; i >= 0; --i) {
+      if (!panel.entries[i].selected) {
+        index = i;
+        break;
+      }
+    }
+  } else {
+    for (int i = count - 1; i >= 0; --i) {
+      if (panel.entries[i].selected) {
+        index = i + 1;
+        break;
+      }
+    }
+  }
+  return std::string(EntryName(panel.entries[index]));
+}

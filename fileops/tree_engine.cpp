@@ -1,0 +1,183 @@
+#include "fileops/tree_engine.h"
+
+#include <cctype>
+#include <string>
+
+#include "fileops/copy_engine.h"
+#include "fileops/error.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr uint8_t kEveryEntry = 0x37;  // read-only, hidden, system, directory, archive
+
+std::string WithSlash(std::string_view dir) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+// A directory the walks enter: not "." or "..", and not a link to a directory, which is
+// handled as one entry of its own (it may point out of the tree or back into it).
+bool IsSubdirectory(const dos::SearchRec& rec) {
+  return (rec.attr & dos::kDirectory) && !rec.link && !rec.name.empty() && rec.name[0] != '.';
+}
+
+bool IsFileEntry(const dos::SearchRec& rec) {
+  return !(rec.attr & dos::kDirectory) || rec.link;
+}
+
+// Calls `each` for every entry of dir + "*.*" in the order of the search; stops when it
+// returns false.
+template <typename Each>
+void ForEachEntry(const std::string& dir, Each each) {
+  dos::SearchRec rec;
+  for (int err = dos::FindFirst(dir + "*.*", kEveryEntry, rec); err == dos::kOk;
+       err = dos::FindNext(rec)) {
+    if (!each(rec)) break;
+  }
+  dos::FindClose(rec);
+}
+
+}  // namespace
+
+void CountTree(std::string_view dir, TreeCounts& counts) {
+  const std::string d = WithSlash(dir);
+  // One pass does for a count what two passes (files, then directories) would.
+  ForEachEntry(d, [&](const dos::SearchRec& rec) {
+    if (IsFileEntry(rec)) {
+      counts.files += 1;
+      counts.bytes += static_cast<int64_t>(rec.size);
+    } else if (IsSubdirectory(rec)) {
+      CountTree(d + rec.name, counts);
+      counts.dirs += 1;
+    }
+    return true;
+  });
+}
+
+void DeleteTree(std::string_view dir, OpProgress& progress) {
+  if (ErrorCode != kNoError) return;
+  const std::string d = WithSlash(dir);
+  ForEachEntry(d, [&](const dos::SearchRec& rec) {
+    if (!IsFileEntry(rec)) return true;
+    Step(progress);
+    const std::string path = d + rec.name;
+    // Read-only, hidden and system go first, as DOS erases only plain files. A link is
+    // removed itself: its attributes are those of what it points to, out of bounds here.
+    if (!rec.link && (rec.attr & (dos::kReadOnly | dos::kHidden | dos::kSystem)) &&
+        dos::SetAttr(path, dos::kArchive) != dos::kOk) {
+      SetError(WriteError, path);
+      return false;
+    }
+    if (dos::Erase(path) != dos::kOk) {
+      SetError(DeleteError, path);
+      return false;
+    }
+    progress.done += static_cast<int64_t>(rec.size);
+    return true;
+  });
+  if (ErrorCode != kNoError) return;
+  ForEachEntry(d, [&](const dos::SearchRec& rec) {
+    if (!IsSubdirectory(rec)) return true;
+    const std::string path = d + rec.name;
+    DeleteTree(path, progress);
+    if (ErrorCode != kNoError) return false;
+    if (dos::RmDir(path) != dos::kOk) {
+      SetError(DeleteError, path);
+      return false;
+    }
+    return true;
+  });
+}
+
+namespace {
+
+// The walk of CopyTree and MoveTree; `move` removes each source file once it is copied
+// and each emptied source directory.
+void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress& progress,
+                    bool move) {
+  if (ErrorCode != kNoError) return;
+  const std::string s = WithSlash(source), t = WithSlash(target);
+  ForEachEntry(s, [&](const dos::SearchRec& rec) {
+    if (IsSubdirectory(rec)) {
+      if (dos::MkDir(t + rec.name) != dos::kOk) {
+        SetError(MakeDirError, t + rec.name);
+        return false;
+      }
+      return true;
+    }
+    // A link to a directory is never entered. The DOS services cannot make links, so
+    // it is left where it is (a move then keeps its source directory).
+    if (!IsFileEntry(rec) || (rec.link && (rec.attr & dos::kDirectory))) return true;
+    if (move)
+      MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, progress);
+    else
+      CopyFile(s, t, rec.name, progress);
+    return ErrorCode == kNoError;
+  });
+  if (ErrorCode != kNoError) return;
+  ForEachEntry(s, [&](const dos::SearchRec& rec) {
+    if (!IsSubdirectory(rec)) return true;
+    CopyOrMoveTree(s + rec.name, t + rec.name, progress, move);
+    if (ErrorCode != kNoError) return false;
+    if (move && dos::RmDir(s + rec.name) != dos::kOk) {
+      SetError(DeleteError, s + rec.name);
+      return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+void CopyTree(std::string_view source, std::string_view target, OpProgress& progress) {
+  CopyOrMoveTree(source, target, progress, false);
+}
+
+void MoveTree(std::string_view source, std::string_view target, OpProgress& progress) {
+  CopyOrMoveTree(source, target, progress, true);
+}
+
+namespace {
+
+std::string WithoutSlash(std::string_view path) {
+  std::string p(path);
+  if (p.size() > 3 && p.back() == '\\') p.pop_back();
+  return p;
+}
+
+// True when a directory below dir (dir itself not counted) has the identity `id`.
+bool TreeHolds(const std::string& dir, const dos::FileId& id) {
+  bool found = false;
+  ForEachEntry(dir, [&](const dos::SearchRec& rec) {
+    if (!IsSubdirectory(rec)) return true;
+    std::string sub = dir + rec.name;
+    dos::FileId here;
+    found = (dos::GetFileId(sub, here) == dos::kOk && here == id) || TreeHolds(sub + '\\', id);
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace
+
+bool InsideTree(std::string_view dir, std::string_view tree) {
+  dos::FileId top, target;
+  if (dos::GetFileId(WithoutSlash(tree), top) != dos::kOk) return false;
+  if (dos::GetFileId(WithoutSlash(dir), target) != dos::kOk) return false;
+  // Up from dir through its parents, as far as its drive reaches.
+  std::string d = WithoutSlash(dir);
+  for (;;) {
+    dos::FileId id;
+    if (dos::GetFileId(d, id) == dos::kOk && id == top) return true;
+    size_t slash = d.rfind('\\');
+    if (d.size() <= 3 || slash == std::string::npos) break;
+    d = WithoutSlash(d.substr(0, slash + 1));
+  }
+  // Another drive letter may be rooted anywhere inside the tree: look for dir there.
+  bool sameDrive = !dir.empty() && !tree.empty() &&
+                   std::toupper(static_cast<unsigned char>(dir[0])) ==
+                       std::toupper(static_cast<unsigned char>(tree[0]));
+  return !sameDrive && TreeHolds(WithSlash(tree), target);
+}
