@@ -24,6 +24,7 @@ constexpr int64_t kRacyNanos = 50'000'000;
 // Never destroyed: tearing down big tables at exit would only cost time.
 auto& g_tables = *new std::unordered_map<std::string, std::unique_ptr<DirTable>>;
 uint64_t g_useClock = 0;
+uint64_t g_generation = 0;
 auto& g_aliasToHost = *new std::unordered_map<std::string, std::string>;
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -295,7 +296,10 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName) {
 
 void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
   DirTable* t = Cached(hostDir);
-  if (!t) return;
+  if (!t) {
+    ++g_generation;  // what went is unknown: it may have been a directory
+    return;
+  }
   auto it = t->ByHost().find(hostName);
   if (t->racy || it == t->ByHost().end()) {
     ForgetDir(hostDir);
@@ -303,6 +307,7 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
   }
   uint32_t i = it->second;
   const DirEntry& e = t->entries[i];
+  if (e.type != DT_REG) ++g_generation;
   std::string upper = Upper(e.hostName);
   // A name another entry could take back (a case twin, a later alias number) needs the
   // whole directory named again.
@@ -333,7 +338,12 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
   RefreshStamp(hostDir, *t);
 }
 
+uint64_t DirGeneration() {
+  return g_generation;
+}
+
 void ForgetDir(const std::string& hostDir) {
+  ++g_generation;
   for (auto it = g_tables.begin(); it != g_tables.end();) {
     const std::string& k = it->first;
     bool below = k.size() > hostDir.size() && k.compare(0, hostDir.size(), hostDir) == 0 &&

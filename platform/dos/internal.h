@@ -98,6 +98,9 @@ DirTable* GetDirTable(const std::string& hostDir, int& error);
 void NoteAdded(const std::string& hostDir, const std::string& hostName);
 void NoteRemoved(const std::string& hostDir, const std::string& hostName);
 void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (and below)
+// Changes with every removal or rename of a directory or link, and every table dropped:
+// directories found by earlier walks must then be walked again.
+uint64_t DirGeneration();
 
 // Long names by alias, remembered from every listing: a file created under an alias the
 // platform gave gets the long host name back.

@@ -21,6 +21,18 @@ namespace {
 int g_fallbackDrive = -1;
 std::string g_fallbackDirs[26];
 
+// Directories recent walks found, by drive and DOS directory text. An entry holds while
+// the directory is the same inode and no directory of ours was removed or renamed since.
+struct ResolvedDir {
+  std::string hostDir;
+  std::vector<std::string> names;
+  dev_t device;
+  ino_t inode;
+  uint64_t generation;
+};
+constexpr size_t kMaxResolvedDirs = 4096;
+auto& g_resolvedDirs = *new std::unordered_map<std::string, ResolvedDir>;
+
 int FirstMapped() {
   for (int d = 2; d < 26; ++d)
     if (!DriveRoot(d).empty()) return d;
@@ -165,29 +177,54 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
     parts.push_back(std::move(norm));
   }
 
-  // Walk the directories from the drive's root.
+  // Walk the directories from the drive's root, or take the directory a recent walk found:
+  // a walk through a tree resolves the same directory for every entry.
   std::string host = root;
   size_t dirCount = parts.empty() ? 0 : parts.size() - 1;
-  for (size_t i = 0; i < dirCount; ++i) {
-    int err = 0;
-    DirTable* t = GetDirTable(host, err);
+  std::string key(1, char('A' + drive));
+  for (size_t i = 0; i < dirCount; ++i) key += "\\" + parts[i];
+  int err = 0;
+  DirTable* t = nullptr;
+  auto hit = g_resolvedDirs.find(key);
+  if (hit != g_resolvedDirs.end() && hit->second.generation == DirGeneration()) {
+    t = GetDirTable(hit->second.hostDir, err);
+    if (t && t->device == hit->second.device && t->inode == hit->second.inode) {
+      host = hit->second.hostDir;
+      for (size_t i = 0; i < dirCount; ++i) parts[i] = hit->second.names[i];
+    } else {
+      t = nullptr;
+    }
+  }
+  if (!t) {
+    for (size_t i = 0; i < dirCount; ++i) {
+      DirTable* d = GetDirTable(host, err);
+      if (!d) return err == EACCES ? kAccessDenied : kPathNotFound;
+      const DirEntry* e = d->FindDos(parts[i]);
+      if (!e) e = d->FindHost(HostNameForNew(parts[i]));
+      if (!e || !IsDirEntry(host, *e)) return kPathNotFound;
+      parts[i] = e->dosName;
+      host = JoinHost(host, e->hostName);
+    }
+    t = GetDirTable(host, err);
     if (!t) return err == EACCES ? kAccessDenied : kPathNotFound;
-    const DirEntry* e = t->FindDos(parts[i]);
-    if (!e) e = t->FindHost(HostNameForNew(parts[i]));
-    if (!e || !IsDirEntry(host, *e)) return kPathNotFound;
-    parts[i] = e->dosName;
-    host = JoinHost(host, e->hostName);
+    if (dirCount > 0) {
+      if (g_resolvedDirs.size() >= kMaxResolvedDirs) g_resolvedDirs.clear();
+      ResolvedDir& r = g_resolvedDirs[key];
+      r.hostDir = host;
+      r.names.assign(parts.begin(), parts.begin() + long(dirCount));
+      r.device = t->device;
+      r.inode = t->inode;
+      r.generation = DirGeneration();
+    }
   }
   out.hostDir = host;
   if (parts.empty()) {
     out.exists = true;
+    out.parts.clear();
     return kOk;
   }
   out.lastDos = parts.back();
   out.device = DeviceOf(out.lastDos);
-  int err = 0;
-  DirTable* t = GetDirTable(host, err);
-  if (!t) return err == EACCES ? kAccessDenied : kPathNotFound;
   if (!HasWildcards(out.lastDos)) {
     const DirEntry* e = t->FindDos(out.lastDos);
     if (!e) {

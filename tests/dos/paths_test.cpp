@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
@@ -145,6 +146,31 @@ TEST(Paths, MakeAndRemoveDirectories) {
   ASSERT_EQ(dos::ChDir("D:\\CUR"), dos::kOk);
   EXPECT_EQ(dos::RmDir("D:\\CUR"), dos::kCurrentDirectory);
   EXPECT_TRUE(d.Exists("cur"));
+}
+
+TEST(Paths, ChangesBehindOurBackAreSeen) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  d.Write("a/b/f.txt", "f");
+  dos::Handle h;
+  ASSERT_EQ(dos::Open("D:\\A\\B\\F.TXT", dos::kRead, h), dos::kOk);
+  dos::Close(h);
+  // Another program moves the tree away and builds a new one under the same names, in
+  // the same clock tick.
+  ASSERT_EQ(rename(d.Path("a").c_str(), d.Path("old").c_str()), 0);
+  d.Write("a/b/g.txt", "g");
+  EXPECT_EQ(dos::Open("D:\\A\\B\\F.TXT", dos::kRead, h), dos::kFileNotFound);
+  ASSERT_EQ(dos::Open("D:\\A\\B\\G.TXT", dos::kRead, h), dos::kOk);
+  dos::Close(h);
+  // New names in a directory already listed.
+  d.Write("a/b/Long Name Here.txt", "");
+  d.Write("a/b/h.txt", "");
+  EXPECT_EQ(dos::Open("D:\\A\\B\\H.TXT", dos::kRead, h), dos::kOk);
+  dos::Close(h);
+  ASSERT_EQ(dos::RmDir("D:\\OLD\\B"), dos::kAccessDenied);
+  ASSERT_EQ(dos::Erase("D:\\OLD\\B\\F.TXT"), dos::kOk);
+  ASSERT_EQ(dos::RmDir("D:\\OLD\\B"), dos::kOk);
+  EXPECT_EQ(dos::ChDir("D:\\OLD\\B"), dos::kPathNotFound);
 }
 
 TEST(Paths, CurrentStateLivesInThePcMemory) {
