@@ -143,4 +143,23 @@ TEST_F(PanelScanTest, ChangeDirToAndFileExists) {
   EXPECT_FALSE(FileExists("C:\\WORK\\B.TXT"));
 }
 
+TEST_F(PanelScanTest, ADriveThatGivesNoFreeSpaceSendsTheUserToTheDriveChooser) {
+  File("ON_C.TXT");
+  Open(0, "Q:\\");
+  EXPECT_EQ(Panels[0].freeBytes, -1) << "no chooser yet: the drive is scanned as it is";
+  EXPECT_EQ(Panels[0].count, 0);
+
+  static int calls;
+  calls = 0;
+  PanelDriveChooser = [](int panel) {
+    ++calls;
+    Panels[panel].path = calls < 2 ? "R:\\" : "C:\\";  // the first choice fails as well
+  };
+  Open(1, "Q:\\");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Panels[1].path, "C:\\");
+  EXPECT_GT(Panels[1].freeBytes, 0);
+  EXPECT_EQ(Names(1), (std::vector<std::string>{"ON_C.TXT"}));
+}
+
 }  // namespace
