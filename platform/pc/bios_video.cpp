@@ -78,7 +78,9 @@ void LoadFont8x8() {
 void SetCursorPos(int row, int column) {
   row = std::clamp(row, 0, 255);
   column = std::clamp(column, 0, 255);
-  Write16(pc::kBdaCursorPos, static_cast<uint16_t>(row << 8 | column));
+  auto pos = static_cast<uint16_t>(row << 8 | column);
+  if (Read16(pc::kBdaCursorPos) == pos) return;  // programs set it every turn: no redraw
+  Write16(pc::kBdaCursorPos, pos);
   pc::NotifyChanged();
 }
 
@@ -89,7 +91,9 @@ void GetCursorPos(int& row, int& column) {
 }
 
 void SetCursorShape(uint8_t start, uint8_t end) {
-  Write16(pc::kBdaCursorShape, static_cast<uint16_t>(start << 8 | end));
+  auto shape = static_cast<uint16_t>(start << 8 | end);
+  if (Read16(pc::kBdaCursorShape) == shape) return;
+  Write16(pc::kBdaCursorShape, shape);
   pc::NotifyChanged();
 }
 

@@ -60,8 +60,8 @@ void Step(Poll where) {
         return;  // the program has not taken the last key yet
       }
     }
-      g.script.pop_front();
       bios::PushKey(static_cast<uint16_t>(e.b << 8 | e.a));
+      g.script.pop_front();
       return;
     case Kind::kShift:
     case Kind::kMouse: {
