@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drive_table.h"
@@ -91,6 +92,24 @@ void BM_FindScan(benchmark::State& state) {
     state.counters["ratio_to_ls_l"] = total / double(state.iterations()) / g_lsSeconds;
 }
 
+// A walk's pattern: every entry of the big directory looked up by its DOS path.
+void BM_GetAttrEach(benchmark::State& state) {
+  const std::string& dir = Shared().many;
+  std::string parent = dir.substr(0, dir.rfind('/'));
+  dos::SetDriveTable({{'D', parent, false}});
+  std::vector<std::string> paths;
+  dos::SearchRec r;
+  for (int e = dos::FindFirst("D:\\MANY\\*.*", 0x37, r); e == dos::kOk; e = dos::FindNext(r))
+    if (r.name[0] != '.') paths.push_back("D:\\MANY\\" + r.name);
+  for (auto _ : state) {
+    uint8_t attr = 0;
+    for (const auto& p : paths) dos::GetAttr(p, attr);
+    benchmark::DoNotOptimize(attr);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(paths.size()));
+}
+
+BENCHMARK(BM_GetAttrEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LsL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_FindScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
