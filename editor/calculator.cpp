@@ -1,0 +1,7 @@
+#include "editor/calculator.h"
+
+namespace kriledit {
+
+void OpenCalculator(fw::Desktop*) {}
+
+}  // namespace kriledit

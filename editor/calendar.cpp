@@ -1,0 +1,7 @@
+#include "editor/calendar.h"
+
+namespace kriledit {
+
+void OpenCalendar(fw::Desktop*) {}
+
+}  // namespace kriledit

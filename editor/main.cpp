@@ -1,0 +1,5 @@
+#include "editor/editor_app.h"
+
+int main(int argc, char** argv) {
+  return kriledit::EditorMain(argc, argv);
+}
