@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +28,18 @@ struct LString {
   }
 };
 
-static_assert(std::endian::native == std::endian::little,
-              "the state files store their numbers little-endian, as the PC does");
+// A little-endian 16-bit number of the file, as two bytes: alignment 1, so a reference to
+// a field of the packed record is always sound, and the byte order holds on any host.
+struct Word16 {
+  uint8_t bytes[2];
+
+  operator uint16_t() const { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+  Word16& operator=(uint16_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+    return *this;
+  }
+};
 
 #pragma pack(push, 1)
 struct Config {
@@ -44,8 +53,8 @@ struct Config {
   LString<80> SelectMask;       // 567: last mask of select and deselect
   LString<80> SpareMask;        // 648: carried in the file, read by nothing
   LString<78> History[16];      // 729: the command history, oldest first
-  uint16_t MouseCol;            // 1993: 1-based text column of the mouse
-  uint16_t MouseRow;            // 1995
+  Word16 MouseCol;              // 1993: 1-based text column of the mouse
+  Word16 MouseRow;              // 1995
   uint8_t HistoryCount;         // 1997: valid History entries, 0..16
   uint8_t ActivePanel;          // 1998: 0 left, 1 right
   uint8_t SortMode;             // 1999: 0 name, 1 extension, 2 date and time, 3 size

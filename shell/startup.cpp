@@ -109,7 +109,8 @@ bool StartUp(int argc, char** argv) {
   bool firstPass = RequestText() == "///0";
   if (firstPass) {
     ReadConfigFile(Cfg);
-    Cfg.MouseCol = Cfg.MouseRow = 1;
+    Cfg.MouseCol = 1;
+    Cfg.MouseRow = 1;
     if (ErrorCode != 0) {
       ErrorOverUserScreen();
       CreateDefaultConfig();

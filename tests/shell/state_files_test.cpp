@@ -55,8 +55,8 @@ TEST_F(StateFileTest, KnownBytesReadIntoTheFieldsAndWriteBackUnchanged) {
   EXPECT_EQ(record.SelectMask.Str(), "*.CPP");
   EXPECT_EQ(record.History[0].Str(), "CMD0");
   EXPECT_EQ(record.History[15].Str(), std::string(78, 'x'));
-  EXPECT_EQ(record.MouseCol, 40);
-  EXPECT_EQ(record.MouseRow, 12);
+  EXPECT_EQ(int{record.MouseCol}, 40);
+  EXPECT_EQ(int{record.MouseRow}, 12);
   EXPECT_EQ(record.HistoryCount, 16);
   EXPECT_EQ(record.ActivePanel, 1);
   EXPECT_EQ(record.SortMode, 3);
@@ -87,7 +87,7 @@ TEST_F(StateFileTest, DamagedFieldsAreCutOrClamped) {
        [](const Config& c) { EXPECT_EQ(c.SortMode, kSortByExtension); }},
       {"SortMode 255", 1999, 255, [](const Config& c) { EXPECT_EQ(c.SortMode, 1); }},
       {"flag other than 0 or 1", 2001, 9, [](const Config& c) { EXPECT_EQ(c.ShowHidden, 1); }},
-      {"mouse column 0", 1993, 0, [](const Config& c) { EXPECT_EQ(c.MouseCol, 1); }},
+      {"mouse column 0", 1993, 0, [](const Config& c) { EXPECT_EQ(int{c.MouseCol}, 1); }},
   };
   HomeDir = kHome;
   for (const Case& test : cases) {
