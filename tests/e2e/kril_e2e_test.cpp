@@ -38,7 +38,8 @@ class KrilEndToEnd : public ::testing::Test {
 TEST_F(KrilEndToEnd, TypedProgramRunsAndThePanelsComeBack) {
   host::TestTerminal term({
       .program = (root_ / "home" / "kril").string(),
-      .environment = {"KRIL_DRIVES=C=" + root_.string() + ";D=" + (root_ / "work").string()},
+      // C: is the host root, so the command interpreter finds host programs on the PATH.
+      .environment = {"KRIL_DRIVES=C=/;D=" + (root_ / "work").string()},
       .directory = (root_ / "work").string(),
   });
   // A fresh home has no saved setup: the error box names it, then the defaults are made.
