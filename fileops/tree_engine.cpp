@@ -110,6 +110,12 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
     // A link to a directory is never entered. The DOS services cannot make links, so
     // it is left where it is (a move then keeps its source directory).
     if (!IsFileEntry(rec) || (rec.link && (rec.attr & dos::kDirectory))) return true;
+    // A link to a file is copied as the file it shows; a dangling one shows nothing.
+    if (rec.link) {
+      dos::Handle probe = dos::kNoHandle;
+      if (dos::Open(s + rec.name, dos::kRead, probe) != dos::kOk) return true;
+      dos::Close(probe);
+    }
     if (move)
       MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, progress);
     else

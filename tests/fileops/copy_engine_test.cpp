@@ -1,0 +1,275 @@
+// The one-file copy and move engine on temporary drives: what a copy carries, and that
+// no failure ever loses or damages the old target.
+#include "fileops/copy_engine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "fileops/error.h"
+#include "tests/fileops/fileops_fixture.h"
+
+namespace fileopstest {
+namespace {
+
+class CopyEngineTest : public FileopsTest {
+ protected:
+  // A source file with an old stamp and the given attributes.
+  void Source(const std::string& relative, const std::string& data, uint8_t attr = 0x20) {
+    Write(relative, data);
+    std::filesystem::last_write_time(Host(relative), std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::hours(24 * 400));
+    if (attr != 0x20) {
+      ASSERT_EQ(dos::SetAttr("C:\\" + DosName(relative), attr), dos::kOk);
+    }
+  }
+  static std::string DosName(std::string relative) {
+    for (char& c : relative) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+    return relative;
+  }
+  OpProgress progress_;
+};
+
+TEST_F(CopyEngineTest, CopyCarriesDataStampAndAttributes) {
+  struct Case {
+    const char* what;
+    size_t size;
+    uint8_t attr;
+    bool targetExists;
+    uint8_t targetAttr;
+  };
+  const Case cases[] = {
+      {"plain new file", 5000, 0x20, false, 0},
+      {"empty file", 0, 0x20, false, 0},
+      {"read-only source", 70000, 0x21, false, 0},
+      {"hidden and system source", 100, 0x26, false, 0},
+      {"over an older file", 3 * 1024 * 1024 + 17, 0x20, true, 0x20},
+      {"over a read-only file", 1234, 0x20, true, 0x21},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearError();
+    std::string dir = "case" + std::to_string(++n);
+    MakeDir(dir + "/src");
+    MakeDir(dir + "/dst");
+    std::string data = Data(c.size, n);
+    Source(dir + "/src/f.dat", data, c.attr);
+    if (c.targetExists) {
+      Source(dir + "/dst/f.dat", Data(99, 77), 0x20);
+      if (c.targetAttr != 0x20) dos::SetAttr("C:\\" + DosName(dir) + "\\DST\\F.DAT", c.targetAttr);
+    }
+    std::string src = "C:\\" + DosName(dir) + "\\SRC\\", dst = "C:\\" + DosName(dir) + "\\DST\\";
+    OpProgress progress{static_cast<int64_t>(c.size), 0, nullptr};
+    CopyFile(src, dst, "F.DAT", progress);
+    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    EXPECT_EQ(Hash(Read(dir + "/dst/f.dat")), Hash(data));
+    DosInfo from = Info(src + "F.DAT"), to = Info(dst + "F.DAT");
+    EXPECT_EQ(to.time, from.time);
+    EXPECT_EQ(to.attr, from.attr);
+    EXPECT_EQ(progress.done, static_cast<int64_t>(c.size));
+    EXPECT_EQ(Listing(dir + "/dst"), std::vector<std::string>{"f.dat"}) << "no temporary left";
+  }
+}
+
+TEST_F(CopyEngineTest, SameFileThroughAnotherDriveLetterIsRefused) {
+  MakeDir("home/x");
+  std::string data = Data(4096);
+  Write("home/x/a.txt", data);
+  Map('D', Host("home/x"));
+  OpProgress progress;
+  CopyFile("C:\\HOME\\X\\", "D:\\", "A.TXT", progress);
+  EXPECT_EQ(ErrorCode, WriteError);
+  EXPECT_EQ(ErrorName, "D:\\A.TXT");
+  EXPECT_EQ(Read("home/x/a.txt"), data);
+  EXPECT_EQ(Listing("home/x"), std::vector<std::string>{"a.txt"});
+
+  ClearError();
+  MoveFile("C:\\HOME\\X\\", "D:\\", "A.TXT", 4096, progress);
+  EXPECT_EQ(ErrorCode, WriteError);
+  EXPECT_EQ(Read("home/x/a.txt"), data);
+}
+
+TEST_F(CopyEngineTest, SameFileThroughALinkIsRefused) {
+  MakeDir("real");
+  Write("real/a.txt", "keep me");
+  Link("real", "alias");
+  OpProgress progress;
+  CopyFile("C:\\REAL\\", "C:\\ALIAS\\", "A.TXT", progress);
+  EXPECT_EQ(ErrorCode, WriteError);
+  EXPECT_EQ(Read("real/a.txt"), "keep me");
+}
+
+TEST_F(CopyEngineTest, DiskFullOntoAnExistingFileKeepsTheOldTarget) {
+  Tmpfs small("1m");
+  if (small.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Map('E', small.path());
+  // The old target leaves too little room for a second copy beside it, but counts as
+  // free space for the check, so the writing itself runs out of space.
+  std::string old = Data(600 * 1024, 5);
+  {
+    FILE* f = fopen((small.path() + "/big.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(old.data(), 1, old.size(), f);
+    fclose(f);
+  }
+  std::string data = Data(700 * 1024, 6);
+  Write("big.dat", data);
+  OpProgress progress;
+  CopyFile("C:\\", "E:\\", "BIG.DAT", progress);
+  EXPECT_EQ(ErrorCode, WriteError);
+  EXPECT_EQ(ErrorName, "E:\\BIG.DAT");
+  std::string now;
+  {
+    FILE* f = fopen((small.path() + "/big.dat").c_str(), "rb");
+    ASSERT_TRUE(f);
+    now.resize(old.size() + 1);
+    now.resize(fread(now.data(), 1, now.size(), f));
+    fclose(f);
+  }
+  EXPECT_EQ(Hash(now), Hash(old)) << "the old target is unchanged";
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(small.path()))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"big.dat"}) << "no temporary file left";
+}
+
+TEST_F(CopyEngineTest, NoSpaceCheckCountsTheReplacedFileAndErasesNothing) {
+  Tmpfs small("256k");
+  if (small.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Map('E', small.path());
+  Write("huge.dat", Data(2 * 1024 * 1024));
+  std::string old = Data(1000, 9);
+  {
+    FILE* f = fopen((small.path() + "/huge.dat").c_str(), "wb");
+    fwrite(old.data(), 1, old.size(), f);
+    fclose(f);
+  }
+  OpProgress progress;
+  CopyFile("C:\\", "E:\\", "HUGE.DAT", progress);
+  EXPECT_EQ(ErrorCode, NoSpaceError);
+  EXPECT_EQ(ErrorName, "E:\\HUGE.DAT");
+  EXPECT_TRUE(std::filesystem::exists(small.path() + "/huge.dat")) << "an old target is not erased";
+  EXPECT_EQ(std::filesystem::file_size(small.path() + "/huge.dat"), old.size());
+}
+
+TEST_F(CopyEngineTest, UnwritableTargetDirectoryLeavesNothing) {
+  MakeDir("src");
+  MakeDir("ro");
+  Write("src/a.txt", "data");
+  Write("ro/a.txt", "old");
+  drives_->Dir('C').OpenToAll();
+  chmod(Host("src").c_str(), 0777);
+  chmod(Host("src/a.txt").c_str(), 0644);
+  chmod(Host("ro").c_str(), 0555);
+  chmod(Host("ro/a.txt").c_str(), 0666);
+  int status = kril::test::RunAsNobody([] {
+    OpProgress progress;
+    CopyFile("C:\\SRC\\", "C:\\RO\\", "A.TXT", progress);
+    return ErrorCode == WriteError && ErrorName == "C:\\RO\\A.TXT" ? 0 : 1;
+  });
+  if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read("ro/a.txt"), "old");
+  EXPECT_EQ(Listing("ro"), std::vector<std::string>{"a.txt"});
+}
+
+// A file whose data fails to read after its first 12 KiB: an ext2 image whose indirect
+// block points past the end of the device, so reading gives EIO from the kernel.
+class BadBlockFile {
+ public:
+  BadBlockFile() {
+    char pattern[] = "/tmp/kril-ext2-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    dir_ = pattern;
+    std::string img = dir_ + "/img", mnt = dir_ + "/m";
+    std::string script =
+        "set -e; truncate -s 8M " + img + "; mkfs.ext2 -q -F -b 1024 " + img +
+        " >/dev/null 2>&1; mkdir " + mnt + "; mount -o loop " + img + " " + mnt +
+        "; head -c 65536 /dev/urandom > " + mnt + "/bad.dat; umount " + mnt +
+        "; IND=$(debugfs -R 'stat /bad.dat' " + img +
+        " 2>/dev/null | grep -o '(IND):[0-9]*' | cut -d: -f2); test -n \"$IND\"; printf "
+        "'\\000\\000\\200\\000' | dd of=" +
+        img + " bs=1 seek=$((IND*1024)) conv=notrunc 2>/dev/null; mount -o loop " + img + " " + mnt;
+    if (std::system(("sh -c \"" + Escape(script) + "\" 2>/dev/null").c_str()) == 0) mounted_ = mnt;
+  }
+  ~BadBlockFile() {
+    if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
+    if (!dir_.empty()) kril::test::RemoveTree(dir_);
+  }
+  const std::string& mount() const { return mounted_; }
+
+ private:
+  static std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
+      out += c;
+    }
+    return out;
+  }
+  std::string dir_, mounted_;
+};
+
+TEST_F(CopyEngineTest, ReadErrorInTheMiddleKeepsTheOldTarget) {
+  BadBlockFile bad;
+  if (bad.mount().empty()) GTEST_SKIP() << "no loop-mounted ext2 here";
+  Map('E', bad.mount());
+  std::string old = Data(5000, 3);
+  Write("bad.dat", old);
+  OpProgress progress;
+  CopyFile("E:\\", "C:\\", "BAD.DAT", progress);
+  EXPECT_EQ(ErrorCode, ReadError);
+  EXPECT_EQ(ErrorName, "E:\\BAD.DAT");
+  EXPECT_EQ(Hash(Read("bad.dat")), Hash(old));
+  EXPECT_EQ(Listing(""), std::vector<std::string>{"bad.dat"});
+}
+
+TEST_F(CopyEngineTest, MissingSourceIsAReadError) {
+  OpProgress progress;
+  CopyFile("C:\\", "C:\\", "NONE.TXT", progress);
+  EXPECT_EQ(ErrorCode, ReadError);
+  EXPECT_EQ(ErrorName, "C:\\NONE.TXT");
+}
+
+TEST_F(CopyEngineTest, ProgressStepsPerBlock) {
+  Write("a.dat", Data(3 * kCopyBlockBytes + 5));
+  MakeDir("t");
+  static int steps;
+  steps = 0;
+  OpProgress progress{0, 0, [](const OpProgress&) { ++steps; }};
+  CopyFile("C:\\", "C:\\T\\", "A.DAT", progress);
+  EXPECT_EQ(ErrorCode, kNoError);
+  EXPECT_GE(steps, 4);
+  EXPECT_EQ(progress.done, static_cast<int64_t>(3 * kCopyBlockBytes + 5));
+}
+
+TEST_F(CopyEngineTest, MoveKeepsStampAndAttributesWithinAndAcrossFileSystems) {
+  Tmpfs other("4m");
+  if (!other.path().empty()) Map('E', other.path());
+  MakeDir("t");
+  const char* targets[] = {"C:\\T\\", "E:\\"};
+  int n = 0;
+  for (const char* target : targets) {
+    if (std::string(target) == "E:\\" && other.path().empty()) continue;
+    SCOPED_TRACE(target);
+    ClearError();
+    std::string name = "m" + std::to_string(++n) + ".dat";
+    std::string data = Data(200000, n);
+    Source(name, data, 0x21);
+    DosInfo before = Info("C:\\" + DosName(name));
+    OpProgress progress;
+    MoveFile("C:\\", target, DosName(name), 200000, progress);
+    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    EXPECT_FALSE(Exists(name));
+    DosInfo after = Info(target + DosName(name));
+    EXPECT_TRUE(after.found);
+    EXPECT_EQ(after.time, before.time);
+    EXPECT_EQ(after.attr, before.attr);
+    EXPECT_EQ(progress.done, 200000);
+  }
+}
+
+}  // namespace
+}  // namespace fileopstest

@@ -1,0 +1,167 @@
+// The tree walks on temporary drives: counts, delete, copy and move over a tree holding
+// hidden and read-only files, empty directories and every kind of symbolic link.
+#include "fileops/tree_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "fileops/error.h"
+#include "tests/fileops/fileops_fixture.h"
+
+namespace fileopstest {
+namespace {
+
+class TreeEngineTest : public FileopsTest {
+ protected:
+  void SetUp() override {
+    FileopsTest::SetUp();
+    Write("tree/a.txt", Data(100, 1));
+    Write("tree/ro.txt", Data(50, 2));
+    Write("tree/.hid", Data(10, 3));
+    Write("tree/sub/b.txt", Data(30, 4));
+    Write("tree/sub/deep/c.txt", Data(20, 5));
+    MakeDir("tree/empty");
+    Write("outside/precious.txt", "precious");
+    Link(".", "tree/loop");
+    Link("../outside", "tree/out");
+    Link("a.txt", "tree/filelink");
+    Link("nowhere", "tree/dangling");
+    ASSERT_EQ(dos::SetAttr("C:\\TREE\\RO.TXT", 0x21), dos::kOk);
+  }
+  void ExpectOutsideIntact() {
+    EXPECT_EQ(Read("outside/precious.txt"), "precious");
+    EXPECT_EQ(Listing("outside"), std::vector<std::string>{"precious.txt"});
+  }
+  // The copy of the tree's files and directories under `root` (a host path).
+  void ExpectCopied(const std::string& root, bool fileLink = true) {
+    auto read = [&](const std::string& rel) {
+      FILE* f = fopen((root + "/" + rel).c_str(), "rb");
+      std::string s;
+      if (!f) return std::string("<missing>");
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+      fclose(f);
+      return s;
+    };
+    EXPECT_EQ(read("a.txt"), Data(100, 1));
+    EXPECT_EQ(read("ro.txt"), Data(50, 2));
+    EXPECT_EQ(read(".hid"), Data(10, 3));
+    EXPECT_EQ(read("sub/b.txt"), Data(30, 4));
+    EXPECT_EQ(read("sub/deep/c.txt"), Data(20, 5));
+    if (fileLink) {
+      EXPECT_EQ(read("filelink"), Data(100, 1)) << "a link to a file copies as that file";
+    }
+    struct stat st;
+    EXPECT_EQ(lstat((root + "/empty").c_str(), &st), 0);
+    EXPECT_EQ(lstat((root + "/loop").c_str(), &st), -1) << "a directory link is never entered";
+    EXPECT_EQ(lstat((root + "/out").c_str(), &st), -1);
+    EXPECT_EQ(lstat((root + "/dangling").c_str(), &st), -1);
+  }
+};
+
+TEST_F(TreeEngineTest, CountTakesEachLinkAsOneEntryAndNeverFollowsIt) {
+  TreeCounts counts;
+  CountTree("C:\\TREE", counts);
+  EXPECT_EQ(counts.dirs, 3u) << "sub, sub\\deep, empty";
+  EXPECT_EQ(counts.files, 9u) << "five files and four links";
+  EXPECT_EQ(counts.bytes, 100 + 50 + 10 + 30 + 20 + 100);
+  TreeCounts again;
+  CountTree("C:\\TREE\\", again);
+  EXPECT_EQ(again.files, counts.files) << "the trailing backslash is optional";
+}
+
+TEST_F(TreeEngineTest, CountsAreNotCappedAt65535) {
+  kril::test::AddManyEntries(drives_->Root('C'), "many", 70000);
+  TreeCounts counts;
+  CountTree("C:\\MANY", counts);
+  EXPECT_EQ(counts.files + counts.dirs, 70000u);
+}
+
+TEST_F(TreeEngineTest, DeleteRemovesLinksNotWhatTheyPointTo) {
+  TreeCounts counts;
+  CountTree("C:\\TREE", counts);
+  OpProgress progress{counts.bytes, 0, nullptr};
+  DeleteTree("C:\\TREE", progress);
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  EXPECT_EQ(Listing("tree"), std::vector<std::string>{});
+  // The link to A.TXT shows 0 bytes once A.TXT is gone.
+  EXPECT_EQ(progress.done, counts.bytes - 100);
+  ExpectOutsideIntact();
+}
+
+TEST_F(TreeEngineTest, DeleteStopsAtAFileItCannotErase) {
+  Write("tree/sub/zz.txt", "stuck");
+  if (std::system(("chattr +i " + Host("tree/sub/zz.txt") + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable files on this file system";
+  OpProgress progress;
+  DeleteTree("C:\\TREE", progress);
+  std::system(("chattr -i " + Host("tree/sub/zz.txt")).c_str());
+  EXPECT_NE(ErrorCode, kNoError);
+  EXPECT_EQ(ErrorName, "C:\\TREE\\SUB\\ZZ.TXT");
+  EXPECT_FALSE(Exists("tree/a.txt")) << "files before the failure are gone";
+  EXPECT_TRUE(Exists("tree/sub/zz.txt"));
+  EXPECT_TRUE(Exists("tree/sub/deep/c.txt")) << "what comes after the failure stays";
+}
+
+TEST_F(TreeEngineTest, CopyKeepsAttributesAndSkipsDirectoryLinks) {
+  MakeDir("copy");
+  TreeCounts counts;
+  CountTree("C:\\TREE", counts);
+  OpProgress progress{counts.bytes, 0, nullptr};
+  CopyTree("C:\\TREE", "C:\\COPY", progress);
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  ExpectCopied(Host("copy"));
+  EXPECT_EQ(Info("C:\\COPY\\RO.TXT").attr & 0x01, 0x01);
+  EXPECT_EQ(Info("C:\\TREE\\RO.TXT").time, Info("C:\\COPY\\RO.TXT").time);
+  EXPECT_EQ(progress.done, counts.bytes);
+  ExpectOutsideIntact();
+  EXPECT_EQ(Listing("tree").size(), 9u) << "the source is untouched";
+}
+
+TEST_F(TreeEngineTest, MoveAcrossFileSystemsLeavesOnlyWhatItCannotCarry) {
+  Tmpfs other("8m");
+  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Map('E', other.path());
+  ASSERT_EQ(dos::MkDir("E:\\MOVED"), dos::kOk);
+  OpProgress progress;
+  MoveTree("C:\\TREE", "E:\\MOVED", progress);
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  // FILELINK comes after A.TXT, which has moved by then: it is left dangling in place.
+  ExpectCopied(other.path() + "/moved", false);
+  EXPECT_EQ(Listing("tree"), (std::vector<std::string>{"dangling", "filelink", "loop", "out"}));
+  EXPECT_FALSE(Exists("tree/a.txt")) << "moved files are gone from the source";
+  ExpectOutsideIntact();
+}
+
+TEST_F(TreeEngineTest, MakeDirFailureStopsTheCopy) {
+  MakeDir("copy");
+  Write("copy/sub", "a file in the way");
+  OpProgress progress;
+  CopyTree("C:\\TREE", "C:\\COPY", progress);
+  EXPECT_EQ(ErrorCode, MakeDirError);
+  EXPECT_EQ(ErrorName, "C:\\COPY\\SUB");
+}
+
+TEST_F(TreeEngineTest, InsideTreeSeesThroughDriveLettersAndSpellings) {
+  Map('D', Host("tree/sub"));
+  Map('E', Host("outside"));
+  struct Case {
+    const char* dir;
+    const char* tree;
+    bool inside;
+  } cases[] = {
+      {"C:\\TREE\\", "C:\\TREE", true},
+      {"C:\\TREE\\SUB\\DEEP\\", "C:\\TREE", true},
+      {"C:\\", "C:\\TREE", false},
+      {"C:\\OUTSIDE\\", "C:\\TREE", false},
+      {"D:\\", "C:\\TREE", true},
+      {"D:\\DEEP\\", "C:\\TREE", true},
+      {"E:\\", "C:\\TREE", false},
+      {"C:\\TREE\\SUB\\", "D:\\", true},
+      {"c:\\tree\\sub\\", "C:\\TREE\\", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InsideTree(c.dir, c.tree), c.inside) << c.dir << " in " << c.tree;
+}
+
+}  // namespace
+}  // namespace fileopstest
