@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kMaxTables = 512;
 // File systems stamp directories with a coarse clock: a change in the same tick as the
 // listing leaves the time unchanged, so a table that young is listed again when used.
+// Our own changes update a table in place and make it trusted again, so a copy into a
+// new directory never lists that directory once per file.
 constexpr int64_t kRacyNanos = 50'000'000;
 
 // Never destroyed: tearing down big tables at exit would only cost time.
@@ -251,7 +253,7 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
 void NoteAdded(const std::string& hostDir, const std::string& hostName) {
   DirTable* t = Cached(hostDir);
   if (!t) return;
-  if (t->racy || t->ByHost().count(hostName)) {
+  if (t->ByHost().count(hostName)) {
     ForgetDir(hostDir);
     return;
   }
@@ -301,7 +303,7 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
     return;
   }
   auto it = t->ByHost().find(hostName);
-  if (t->racy || it == t->ByHost().end()) {
+  if (it == t->ByHost().end()) {
     ForgetDir(hostDir);
     return;
   }
