@@ -250,22 +250,26 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
   return t;
 }
 
-void NoteAdded(const std::string& hostDir, const std::string& hostName) {
+void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned char knownType) {
   DirTable* t = Cached(hostDir);
   if (!t) return;
   if (t->ByHost().count(hostName)) {
     ForgetDir(hostDir);
     return;
   }
-  int fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    ForgetDir(hostDir);
-    return;
-  }
   DirEntry e;
   e.hostName = hostName;
-  Classify(fd, e, DT_UNKNOWN);
-  close(fd);
+  if (knownType == DT_REG || knownType == DT_DIR) {
+    e.type = knownType;  // new files are made without execute bits
+  } else {
+    int fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      ForgetDir(hostDir);
+      return;
+    }
+    Classify(fd, e, DT_UNKNOWN);
+    close(fd);
+  }
   // Only the cases that leave every other name as it was are done in place: a free 8.3
   // name, or an alias with no other entry of the same base. Case twins and the rest are
   // named again from a new listing.

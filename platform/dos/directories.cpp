@@ -1,4 +1,5 @@
 // Current, new and removed directories, and the full DOS form of a path.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +54,7 @@ int MkDir(std::string_view path) {
   if (HasWildcards(r.lastDos)) return kPathNotFound;
   if (mkdir(r.HostPath().c_str(), 0777) != 0)
     return errno == EEXIST ? kAccessDenied : FromErrno(errno, kPathNotFound);
-  NoteAdded(r.hostDir, r.hostName);
+  NoteAdded(r.hostDir, r.hostName, DT_DIR);
   return kOk;
 }
 

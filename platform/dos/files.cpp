@@ -1,4 +1,5 @@
 // DOS file handles over host descriptors, and the devices NUL, CON and PRN/LPT1.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -135,7 +136,7 @@ int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& hand
   flags |= exclusive ? O_EXCL : O_TRUNC;
   int fd = open(host.c_str(), flags, 0666);
   if (fd < 0) return FromErrno(errno, kPathNotFound);
-  if (!r.exists) NoteAdded(r.hostDir, r.hostName);
+  if (!r.exists) NoteAdded(r.hostDir, r.hostName, DT_REG);
   if (attr & (kHidden | kSystem)) {
     int xerr = 0;
     WriteDosAttrib(host, uint8_t((attr & (kHidden | kSystem | kArchive)) | kArchive), xerr);

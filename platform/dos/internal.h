@@ -95,7 +95,9 @@ struct DirTable {
 // with `error` (errno) set when the directory cannot be listed.
 DirTable* GetDirTable(const std::string& hostDir, int& error);
 // Our own change of a directory: the cached table follows it without a new listing.
-void NoteAdded(const std::string& hostDir, const std::string& hostName);
+// knownType: DT_REG for a new plain file, DT_DIR for a new directory, DT_UNKNOWN to look.
+void NoteAdded(const std::string& hostDir, const std::string& hostName,
+               unsigned char knownType = 0);
 void NoteRemoved(const std::string& hostDir, const std::string& hostName);
 void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (and below)
 // Changes with every removal or rename of a directory or link, and every table dropped:
