@@ -1,0 +1,5 @@
+#include "platform/command/interpreter/interpreter.h"
+
+int main(int argc, char** argv) {
+  return command::CommandMain(argc, argv);
+}

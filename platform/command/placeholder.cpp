@@ -1,1 +1,0 @@
-// Placeholder until the services of this folder land.
