@@ -364,7 +364,6 @@ void Desktop::Tile() {
   int n = static_cast<int>(ws.size());
   if (n == 0) return;
   int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-  if (cols * (cols - 1) >= n) --cols;
   cols = std::max(1, cols);
   std::reverse(ws.begin(), ws.end());  // back first, so the front window ends top left
   int k = 0;
