@@ -132,6 +132,19 @@ TEST_F(MainLoopTest, CtrlOTwiceBringsBackExactlyThePanelScreen) {
   }
 }
 
+TEST_F(MainLoopTest, CtrlOAfterAHiddenStartDrawsThePanels) {
+  Prepare(0, "B.TXT");
+  std::string state = ReadFile(HomeHost() / "kril.tmp");
+  state[2000] = 1;
+  WriteFile(HomeHost() / "kril.tmp", state);
+  Press(kCtrlO);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::Char(1, 1), 201);
+  EXPECT_EQ(hl::RowText(5, 2, 12), "b        txt");
+  EXPECT_EQ(hl::Attr(2, 5), 0x30);
+  EXPECT_EQ(hl::RowText(24, 2, 6), "[Menu]");
+}
+
 TEST_F(MainLoopTest, LineModeSwitchRedrawsThePanelsOnTheNewHeight) {
   Prepare();
   Press(kAltF9);
