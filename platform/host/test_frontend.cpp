@@ -316,6 +316,10 @@ int TestTerminal::WaitExit(int timeoutMs) {
   return impl_->exitCode;
 }
 
+int TestTerminal::ProgramPid() const {
+  return impl_->host ? static_cast<int>(impl_->host->ChildPid()) : 0;
+}
+
 bool TestTerminal::Running() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return !impl_->exited;

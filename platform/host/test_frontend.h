@@ -88,6 +88,7 @@ class TestTerminal {
   void WaitIdle(int quietMs = 100, int timeoutMs = 5000) const;
   int WaitExit(int timeoutMs = 10000);  // the program's exit code
   bool Running() const;
+  int ProgramPid() const;  // the process started on the pty
 
  private:
   struct Impl;
