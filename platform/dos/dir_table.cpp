@@ -77,46 +77,93 @@ void Classify(int dirFd, DirEntry& e, unsigned char dtype) {
   e.exeView = S_ISREG(st.st_mode) && (st.st_mode & 0111) && !HasExtension(e.hostName);
 }
 
+// First eight bytes of a name, big-endian, so most comparisons of a sort are one integer
+// comparison.
+uint64_t Prefix(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+  return key;
+}
+
+struct Keyed {
+  uint64_t prefix;
+  uint32_t index;
+};
+
+template <typename NameOf>
+void SortByName(std::vector<Keyed>& v, NameOf nameOf) {
+  std::sort(v.begin(), v.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return nameOf(a.index) < nameOf(b.index);
+  });
+}
+
 // Gives every entry its DOS name: 8.3 names first (among case twins the one already in
 // upper case, else the bytewise smallest), then aliases in bytewise order of host names.
+// Sorting the names finds the twins and gives the listing order in one step.
 void AssignNames(DirTable& t) {
-  std::vector<std::string> cand(t.entries.size());
-  NameIndex& owner = t.byDos;
-  owner.clear();
-  owner.reserve(t.entries.size());
-  for (size_t i = 0; i < t.entries.size(); ++i) {
+  size_t n = t.entries.size();
+  std::vector<std::string> cand(n);
+  std::vector<Keyed> keyed;
+  keyed.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
     cand[i] = ShortCandidate(t.entries[i]);
-    if (cand[i].empty()) continue;
-    auto [it, fresh] = owner.emplace(cand[i], uint32_t(i));
-    if (fresh) continue;
-    const DirEntry& a = t.entries[it->second];
-    const DirEntry& b = t.entries[i];
-    bool aUpper = Upper(a.hostName) == a.hostName, bUpper = Upper(b.hostName) == b.hostName;
-    if ((bUpper && !aUpper) || (bUpper == aUpper && b.hostName < a.hostName)) it->second = i;
+    if (!cand[i].empty()) keyed.push_back({Prefix(cand[i]), uint32_t(i)});
   }
-  std::vector<size_t> aliased;
-  for (size_t i = 0; i < t.entries.size(); ++i) {
-    auto it = cand[i].empty() ? owner.end() : owner.find(cand[i]);
-    if (it != owner.end() && it->second == i)
-      t.entries[i].dosName = cand[i];
-    else
-      aliased.push_back(i);
-  }
-  std::sort(aliased.begin(), aliased.end(),
-            [&](size_t a, size_t b) { return t.entries[a].hostName < t.entries[b].hostName; });
-  for (size_t i : aliased) {
-    DirEntry& e = t.entries[i];
-    AliasBase base = MakeAliasBase(e.hostName);
-    for (int n = 1;; ++n) {
-      std::string name = AliasName(base, n, e.exeView);
-      if (owner.emplace(name, uint32_t(i)).second) {
-        e.dosName = std::move(name);
-        break;
-      }
+  SortByName(keyed, [&](uint32_t i) -> const std::string& { return cand[i]; });
+  std::vector<uint32_t> order, aliased;
+  order.reserve(n);
+  std::vector<bool> winner(n, false);
+  for (size_t k = 0; k < keyed.size();) {
+    size_t end = k + 1;
+    while (end < keyed.size() && cand[keyed[end].index] == cand[keyed[k].index]) ++end;
+    uint32_t best = keyed[k].index;
+    for (size_t j = k + 1; j < end; ++j) {
+      const DirEntry& a = t.entries[best];
+      const DirEntry& b = t.entries[keyed[j].index];
+      bool aUpper = Upper(a.hostName) == a.hostName, bUpper = Upper(b.hostName) == b.hostName;
+      if ((bUpper && !aUpper) || (bUpper == aUpper && b.hostName < a.hostName))
+        best = keyed[j].index;
     }
-    g_aliasToHost[e.dosName] = e.hostName;
+    winner[best] = true;
+    t.entries[best].dosName = cand[best];
+    order.push_back(best);
+    k = end;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (!winner[i]) aliased.push_back(uint32_t(i));
+  if (!aliased.empty()) {
+    std::sort(aliased.begin(), aliased.end(), [&](uint32_t a, uint32_t b) {
+      return t.entries[a].hostName < t.entries[b].hostName;
+    });
+    std::unordered_map<std::string, uint32_t> taken;
+    auto isReal = [&](const std::string& name) {
+      auto it = std::lower_bound(
+          order.begin(), order.end(), name,
+          [&](uint32_t i, const std::string& v) { return t.entries[i].dosName < v; });
+      return it != order.end() && t.entries[*it].dosName == name;
+    };
+    for (uint32_t i : aliased) {
+      DirEntry& e = t.entries[i];
+      AliasBase base = MakeAliasBase(e.hostName);
+      for (int k = 1;; ++k) {
+        std::string name = AliasName(base, k, e.exeView);
+        if (!isReal(name) && taken.emplace(name, i).second) {
+          e.dosName = std::move(name);
+          break;
+        }
+      }
+      g_aliasToHost[e.dosName] = e.hostName;
+    }
+    std::sort(aliased.begin(), aliased.end(),
+              [&](uint32_t a, uint32_t b) { return t.entries[a].dosName < t.entries[b].dosName; });
+    std::vector<uint32_t> merged(n);
+    std::merge(order.begin(), order.end(), aliased.begin(), aliased.end(), merged.begin(),
+               [&](uint32_t a, uint32_t b) { return t.entries[a].dosName < t.entries[b].dosName; });
+    order.swap(merged);
   }
   t.Changed();
+  t.SetOrder(std::move(order));
 }
 
 std::unique_ptr<DirTable> Build(const std::string& hostDir, int& error) {
@@ -177,9 +224,25 @@ void RefreshStamp(const std::string& hostDir, DirTable& t) {
 
 }  // namespace
 
-const DirEntry* DirTable::FindDos(std::string_view upperName) const {
-  auto it = byDos.find(upperName);
-  return it == byDos.end() ? nullptr : &entries[it->second];
+const DirEntry* DirTable::FindDos(std::string_view upperName) {
+  auto& index = ByDos();
+  auto it = index.find(upperName);
+  return it == index.end() ? nullptr : &entries[it->second];
+}
+
+NameIndex& DirTable::ByDos() {
+  if (!dosIndexed_) {
+    byDos_.clear();
+    byDos_.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) byDos_.emplace(entries[i].dosName, uint32_t(i));
+    dosIndexed_ = true;
+  }
+  return byDos_;
+}
+
+void DirTable::SetOrder(std::vector<uint32_t> order) {
+  order_ = std::move(order);
+  sorted_ = true;
 }
 
 const DirEntry* DirTable::FindHost(std::string_view hostName) {
@@ -211,8 +274,11 @@ const std::vector<uint32_t>& DirTable::Order() {
   if (!sorted_) {
     order_.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) order_[i] = uint32_t(i);
-    std::sort(order_.begin(), order_.end(),
-              [&](uint32_t a, uint32_t b) { return entries[a].dosName < entries[b].dosName; });
+    std::vector<Keyed> keyed(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+      keyed[i] = {Prefix(entries[i].dosName), uint32_t(i)};
+    SortByName(keyed, [&](uint32_t i) -> const std::string& { return entries[i].dosName; });
+    for (size_t i = 0; i < keyed.size(); ++i) order_[i] = keyed[i].index;
     sorted_ = true;
   }
   return order_;
@@ -220,6 +286,7 @@ const std::vector<uint32_t>& DirTable::Order() {
 
 void DirTable::Changed() {
   sorted_ = false;
+  dosIndexed_ = false;
   hostIndexed_ = false;
   upperCounted_ = false;
 }
@@ -280,8 +347,8 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
     if (name.empty()) {
       AliasBase base = MakeAliasBase(e.hostName);
       name = AliasName(base, 1, e.exeView);
-      if (t->byDos.count(name) || t->byDos.count(AliasName(base, 2, e.exeView))) name.clear();
-    } else if (t->byDos.count(name)) {
+      if (t->ByDos().count(name) || t->ByDos().count(AliasName(base, 2, e.exeView))) name.clear();
+    } else if (t->ByDos().count(name)) {
       name.clear();
     }
   }
@@ -292,7 +359,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
   e.dosName = name;
   if (name.find('~') != std::string::npos) g_aliasToHost[name] = hostName;
   uint32_t i = uint32_t(t->entries.size());
-  t->byDos.emplace(e.dosName, i);
+  t->ByDos().emplace(e.dosName, i);
   t->ByHost().emplace(e.hostName, i);
   ++t->UpperCount()[upper];
   t->entries.push_back(std::move(e));
@@ -324,19 +391,19 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
   } else {
     AliasBase base = MakeAliasBase(e.hostName);
     simple = t->UpperCount()[upper] == 1 && e.dosName == AliasName(base, 1, e.exeView) &&
-             !t->byDos.count(AliasName(base, 2, e.exeView));
+             !t->ByDos().count(AliasName(base, 2, e.exeView));
   }
   if (!simple) {
     ForgetDir(hostDir);
     return;
   }
   t->UpperCount().erase(upper);
-  t->byDos.erase(e.dosName);
+  t->ByDos().erase(e.dosName);
   t->ByHost().erase(it);
   uint32_t last = uint32_t(t->entries.size() - 1);
   if (i != last) {
     t->entries[i] = std::move(t->entries[last]);
-    t->byDos[t->entries[i].dosName] = i;
+    t->ByDos()[t->entries[i].dosName] = i;
     t->ByHost()[t->entries[i].hostName] = i;
   }
   t->entries.pop_back();

@@ -70,23 +70,25 @@ struct DirTable {
   timespec mtime{};
   bool racy = false;  // built in the same clock tick as the last change: check again
   std::vector<DirEntry> entries;
-  NameIndex byDos;
   uint64_t lastUse = 0;
 
-  const DirEntry* FindDos(std::string_view upperName) const;
+  const DirEntry* FindDos(std::string_view upperName);
   const DirEntry* FindHost(std::string_view hostName);
   // Entries in DOS-name order, the stable order of every listing.
   const std::vector<uint32_t>& Order();
 
-  // Built on first use: most tables only ever answer DOS names.
+  void SetOrder(std::vector<uint32_t> order);
+
+  // Built on first use: a listing needs no index, most lookups only the DOS names.
+  NameIndex& ByDos();
   NameIndex& ByHost();
   NameIndex& UpperCount();            // case twins share a key
   void Changed();                     // entries renamed: the lazy parts are rebuilt when needed
   void Unsort() { sorted_ = false; }  // entries added or removed, indexes kept up to date
 
  private:
-  NameIndex byHost_, upperCount_;
-  bool hostIndexed_ = false, upperCounted_ = false;
+  NameIndex byDos_, byHost_, upperCount_;
+  bool dosIndexed_ = false, hostIndexed_ = false, upperCounted_ = false;
   std::vector<uint32_t> order_;
   bool sorted_ = false;
 };
