@@ -1,0 +1,227 @@
+// F8 on files, F6 as rename, F7: dialogs, name rules, the atomic replace, the full path.
+#include <gtest/gtest.h>
+
+#include "fileops/error.h"
+#include "tests/fileops/command_fixture.h"
+
+namespace fileopstest {
+namespace {
+
+class DeleteCommandTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    MakeDir("a");
+  }
+  // Replaces the rename field's text (cursor at its end, insert mode) and presses Enter.
+  static void Retype(const std::string& old, const std::string& typed) {
+    for (size_t i = 0; i < old.size(); ++i) headless::Key(kBackspace, 0x0E);
+    headless::Text(typed);
+    headless::Key(kEnter, 0x1C);
+  }
+};
+
+TEST_F(DeleteCommandTest, DeleteTheCursorFileEvenWhenReadOnlyOrHidden) {
+  Write("a/keep.txt", "k");
+  Write("a/ro.txt", "r");
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\A\\");
+  ASSERT_EQ(dos::SetAttr("C:\\A\\RO.TXT", 0x23), dos::kOk);
+  Cursor(0, "RO.TXT");
+  EXPECT_FALSE(Run(DeleteFiles));
+  EXPECT_EQ(Row(11, 31, 20), "Delete   1 file(s) ?");
+  EXPECT_EQ(Row(12, 30, 22), "[ Delete ]  [ Cancel ]");
+  Keys({kEnter});
+  EXPECT_TRUE(Run(DeleteFiles));
+  EXPECT_EQ(Listing("a"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(Names(0), (std::vector<std::string>{"..", "KEEP.TXT"}));
+  EXPECT_EQ(Names(1), Names(0)) << "the other panel showing the same directory follows";
+  EXPECT_EQ(CursorName(1), "..");
+}
+
+TEST_F(DeleteCommandTest, CursorAfterDeletingMarkedFiles) {
+  for (const char* n : {"f1.txt", "f2.txt", "f3.txt", "f4.txt"}) Write(std::string("a/") + n, n);
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\");
+  Mark(0, "F3.TXT");
+  Mark(0, "F4.TXT");
+  Keys({kEnter});
+  EXPECT_TRUE(Run(DeleteFiles));
+  EXPECT_EQ(CursorName(0), "F2.TXT") << "the last unmarked entry when the marks reach the end";
+  EXPECT_EQ(Listing("a"), (std::vector<std::string>{"f1.txt", "f2.txt"}));
+}
+
+TEST_F(DeleteCommandTest, DeleteRemovesALinkNotItsTarget) {
+  Write("target.txt", "precious");
+  ASSERT_EQ(dos::SetAttr("C:\\TARGET.TXT", 0x21), dos::kOk);
+  Link("../target.txt", "a/link.txt");
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\");
+  Cursor(0, "LINK.TXT");
+  Keys({kEnter});
+  EXPECT_TRUE(Run(DeleteFiles));
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  EXPECT_FALSE(Exists("a/link.txt"));
+  EXPECT_EQ(Read("target.txt"), "precious");
+  EXPECT_EQ(Info("C:\\TARGET.TXT").attr & 0x01, 0x01) << "the target keeps its read-only mark";
+}
+
+TEST_F(DeleteCommandTest, CleanNewNameRules) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NEW.TXT", "NEW.TXT"},
+      {"  NEW.TXT ", "NEW.TXT"},
+      {"NEW.", "NEW"},
+      {"A*B", ""},
+      {"A B", ""},
+      {"A+B", ""},
+      {"new", ""},
+      {"{X}~!#$%&'()-@^_`", "{X}~!#$%&'()-@^_`"},
+      {"", ""},
+      {"A\xE9", ""},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(CleanNewName(in), out) << in;
+}
+
+TEST_F(DeleteCommandTest, RenameFollowsTheNameRules) {
+  struct Case {
+    const char* typed;
+    const char* result;  // the host name afterwards
+  };
+  const Case cases[] = {
+      {"NEW.TXT", "new.txt"}, {"NEW.", "new"},    {" SP.TXT ", "sp.txt"}, {"A*B", "old.txt"},
+      {"A B", "old.txt"},     {"A+B", "old.txt"}, {"OLD.TXT", "old.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (auto& e : Listing("a")) std::remove(Host("a/" + e).c_str());
+    Write("a/old.txt", "data");
+    ASSERT_EQ(dos::SetAttr("C:\\A\\OLD.TXT", 0x21), dos::kOk);
+    Show(0, "C:\\A\\");
+    Show(1, "C:\\");
+    Cursor(0, "OLD.TXT");
+    Retype("OLD.TXT", c.typed);
+    EXPECT_TRUE(Run(RenameFile));
+    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    EXPECT_EQ(Listing("a"), std::vector<std::string>{c.result});
+    if (std::string(c.result) != "old.txt") {
+      EXPECT_EQ(CursorName(0), UpperCase(c.result));
+      EXPECT_EQ(Info("C:\\A\\" + UpperCase(c.result)).attr & 0x01, 0)
+          << "a renamed read-only file loses the mark";
+    }
+  }
+}
+
+TEST_F(DeleteCommandTest, RenameOntoAnExistingFileAsksAndReplacesInOneStep) {
+  Write("a/old.txt", "old data");
+  Write("a/new.txt", "new data");
+  ASSERT_EQ(dos::SetAttr("C:\\A\\OLD.TXT", 0x21), dos::kOk);
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\A\\");
+  Cursor(0, "OLD.TXT");
+  Retype("OLD.TXT", "NEW.TXT");
+  EXPECT_FALSE(Run(RenameFile));
+  EXPECT_EQ(Row(13, 29, 17), "Overwrite ? (Y/N)");
+  EXPECT_EQ(Row(12, 29, 19), "Rename \"OLD.TXT\" to");
+
+  headless::Text("n");
+  EXPECT_FALSE(Run(RenameFile)) << "N goes back to editing";
+  EXPECT_EQ(Listing("a"), (std::vector<std::string>{"new.txt", "old.txt"}));
+
+  ClearError();
+  Show(0, "C:\\A\\");
+  Cursor(0, "OLD.TXT");
+  Retype("OLD.TXT", "NEW.TXT");
+  headless::Text("y");
+  EXPECT_TRUE(Run(RenameFile));
+  EXPECT_EQ(Listing("a"), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(Read("a/new.txt"), "old data");
+  EXPECT_EQ(Names(0), (std::vector<std::string>{"..", "NEW.TXT"})) << "one entry less";
+  EXPECT_EQ(Names(1), Names(0));
+  EXPECT_EQ(Info("C:\\A\\NEW.TXT").attr & 0x01, 0x01) << "a replacing file keeps its attributes";
+}
+
+TEST_F(DeleteCommandTest, FailedReplacingRenameKeepsBothFiles) {
+  Write("a/old.txt", "old data");
+  Write("a/new.txt", "new data");
+  drives_->Dir('C').OpenToAll();
+  chmod(Host("a").c_str(), 0777);
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\");
+  Cursor(0, "OLD.TXT");
+  chmod(Host("a").c_str(), 0555);
+  int status = kril::test::RunAsNobody([this] {
+    Retype("OLD.TXT", "NEW.TXT");
+    headless::Text("y");
+    headless::Key(kEnter, 0x1C);  // the error box
+    bool ran = Run(RenameFile);
+    // The box centres ErrorName in place.
+    if (!ran) return 2;
+    if (ErrorCode != RenameError) return 3;
+    return ErrorName.find("C:\\A\\OLD.TXT") != std::string::npos ? 0 : 4;
+  });
+  chmod(Host("a").c_str(), 0777);
+  if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read("a/old.txt"), "old data");
+  EXPECT_EQ(Read("a/new.txt"), "new data");
+}
+
+TEST_F(DeleteCommandTest, MakeDirectoryShapesTheName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ABCDEFGHIJKL", "abcdefgh"},
+      {"AB.CDEF", "ab.cde"},
+      {" SUB ", "sub"},
+      {".HID", nullptr},
+      {"   ", nullptr},
+  };
+  for (auto [typed, made] : cases) {
+    SCOPED_TRACE(typed);
+    for (auto& e : Listing("a")) rmdir(Host("a/" + e).c_str());
+    Show(0, "C:\\A\\");
+    Show(1, "C:\\A\\");
+    headless::Text(typed);
+    headless::Key(kEnter, 0x1C);
+    EXPECT_TRUE(Run(MakeDirectory));
+    EXPECT_EQ(ErrorCode, kNoError);
+    if (made) {
+      EXPECT_EQ(Listing("a"), std::vector<std::string>{made});
+      EXPECT_EQ(CursorName(0), UpperCase(made));
+      EXPECT_EQ(Names(1), Names(0));
+    } else {
+      EXPECT_EQ(Listing("a"), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(DeleteCommandTest, MakeDirectoryOnAnExistingNameShowsTheErrorBox) {
+  MakeDir("a/sub");
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\");
+  headless::Text("SUB");
+  headless::Key(kEnter, 0x1C);
+  EXPECT_FALSE(Run(MakeDirectory));
+  EXPECT_TRUE(ScreenHas("  Can't make the  "));
+  EXPECT_TRUE(ScreenHas("C:\\A\\SUB"));
+}
+
+TEST_F(DeleteCommandTest, MakeDirectoryUsesTheFullPathWhenTheDirectoryCannotBeMadeCurrent) {
+  // A path longer than the 79 characters a change of directory takes.
+  std::string host = "a", dos = "C:\\A\\";
+  while (dos.size() < 90) {
+    host += "/deepname";
+    dos += "DEEPNAME\\";
+  }
+  MakeDir(host);
+  ASSERT_EQ(dos::ChDir("C:\\A"), dos::kOk);
+  Show(0, dos);
+  Show(1, "C:\\");
+  headless::Text("NEW");
+  headless::Key(kEnter, 0x1C);
+  EXPECT_TRUE(Run(MakeDirectory));
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  EXPECT_EQ(Listing(host), std::vector<std::string>{"new"});
+  EXPECT_EQ(Listing("a"), std::vector<std::string>{"deepname"}) << "made nowhere else";
+}
+
+}  // namespace
+}  // namespace fileopstest
