@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_path.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -231,6 +232,22 @@ TEST(Files, PrinterGoesWhereTheSettingSays) {
   EXPECT_EQ(e, dos::kWriteFault);
   dos::Close(h);
   unsetenv("KRIL_PRINTER");
+}
+
+TEST(Files, PrinterSpoolsToTheHomeDirectoryByDefault) {
+  unsetenv("KRIL_PRINTER");
+  std::string spool = dos::HomeDirHost() + "/KRIL.PRN";
+  unlink(spool.c_str());
+  dos::Handle h;
+  ASSERT_EQ(dos::Open("LPT1", dos::kWrite, h), dos::kOk);
+  struct stat st;
+  EXPECT_NE(stat(spool.c_str(), &st), 0);  // nothing until the first byte
+  size_t done;
+  ASSERT_EQ(dos::Write(h, "page\r\n", 6, done), dos::kOk);
+  ASSERT_EQ(dos::Close(h), dos::kOk);
+  EXPECT_EQ(stat(spool.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 6);
+  unlink(spool.c_str());
 }
 
 TEST(Files, EraseAndTheirErrors) {

@@ -194,7 +194,8 @@ TEST(Names, DosCutsLongTypedNamesAndRefusesBadCharacters) {
   dos::Close(h);
   EXPECT_TRUE(drives.Dir('D').Exists("verylong.tex"));
   for (const char* bad : {"D:\\A+B.TXT", "D:\\A B.TXT", "D:\\A.B.C", "D:\\A|B", "D:\\A\"B",
-                          "D:\\A<B", "D:\\.TXT", "D:\\A,B", "D:\\A;B", "D:\\A=B", "D:\\A[B]"})
+                          "D:\\A<B", "D:\\A>B", "D:\\.TXT", "D:\\A,B", "D:\\A;B", "D:\\A=B",
+                          "D:\\A[B]", "D:\\A:B", "D:\\A*", "D:\\A?", "D:\\A\x01B", "D:\\A\tB"})
     EXPECT_NE(dos::Create(bad, 0, h), dos::kOk) << bad;
 }
 
