@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 class LauncherTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(pc::CreateShared(false, 50)); }
-
-  void SetUp() override {
+  // One folder for the whole suite: the stand-in interpreter lives on drive D:.
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(pc::CreateShared(false, 50));
     std::random_device random;
     dir_ = fs::temp_directory_path() / ("kl" + std::to_string(random() % 100000));
     fs::create_directories(dir_);
@@ -34,15 +34,19 @@ class LauncherTest : public ::testing::Test {
     std::string drives = "C=/;D=" + dir_.string();
     setenv(dos::kDrivesVariable, drives.c_str(), 1);
     dos::ResetDriveTable();
-    setenv("COMSPEC", "D:\\FAKECOM.EXE", 1);
     setenv("FAKECOM_LOG", (dir_ / "log").c_str(), 1);
     setenv("FAKECOM_SCRIPT", (dir_ / "script").c_str(), 1);
-    std::string path = dos::ProgramPath();
-    home_ = path.substr(0, path.rfind('\\') + 1);
   }
-  void TearDown() override {
+  static void TearDownTestSuite() {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+  }
+
+  void SetUp() override {
+    fs::remove(dir_ / "log");
+    dos::SetEnv("COMSPEC", "D:\\FAKECOM.EXE");
+    std::string path = dos::ProgramPath();
+    home_ = path.substr(0, path.rfind('\\') + 1);
   }
 
   int Run(const std::vector<std::string>& replies, const std::vector<std::string>& args = {}) {
@@ -67,7 +71,7 @@ class LauncherTest : public ::testing::Test {
     return "[" + buffer + "] " + FileManagerTail(home_, sw);
   }
 
-  fs::path dir_;
+  static inline fs::path dir_;
   std::string home_;
 };
 
@@ -113,7 +117,7 @@ TEST_F(LauncherTest, OnlyTheFirstCharacterOfTheArgumentIsTheSwitch) {
 TEST_F(LauncherTest, MissingCommandInterpreterEndsWithCodeOne) {
   for (const char* comspec : {"D:\\NOPE.EXE", ""}) {
     SCOPED_TRACE(comspec);
-    setenv("COMSPEC", comspec, 1);
+    dos::SetEnv("COMSPEC", comspec);
     EXPECT_EQ(Run({"EXIT"}), 1);
     EXPECT_TRUE(Log().empty());
   }
