@@ -36,12 +36,12 @@ class KrilEndToEnd : public ::testing::Test {
 };
 
 TEST_F(KrilEndToEnd, TypedProgramRunsAndThePanelsComeBack) {
-  host::TestTerminal term({
-      .program = (root_ / "home" / "kril").string(),
-      // C: is the host root, so the command interpreter finds host programs on the PATH.
-      .environment = {"KRIL_DRIVES=C=/;D=" + (root_ / "work").string()},
-      .directory = (root_ / "work").string(),
-  });
+  host::TestOptions options;
+  options.program = (root_ / "home" / "kril").string();
+  // C: is the host root, so the command interpreter finds host programs on the PATH.
+  options.environment = {"KRIL_DRIVES=C=/;D=" + (root_ / "work").string()};
+  options.directory = (root_ / "work").string();
+  host::TestTerminal term(options);
   // A fresh home has no saved setup: the error box names it, then the defaults are made.
   ASSERT_TRUE(term.WaitForText("KRIL.CFG", 10000));
   term.SendKey(host::kEnter);
