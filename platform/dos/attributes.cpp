@@ -243,7 +243,12 @@ int SetAttr(std::string_view path, uint8_t attr) {
   if (attr & kVolumeId) return kAccessDenied;
   std::string host = r.HostPath();
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return FromErrno(errno, kFileNotFound);
+  if (stat(host.c_str(), &st) != 0) {
+    // A dangling link lists as a plain file with nothing to store: only that view holds.
+    if (lstat(host.c_str(), &st) != 0) return FromErrno(errno, kFileNotFound);
+    uint8_t implied = IsDotName(r.hostName) ? kHidden : 0;
+    return attr & (kReadOnly | kHidden | kSystem | kDirectory) & ~implied ? kAccessDenied : kOk;
+  }
   bool isDir = S_ISDIR(st.st_mode);
   if ((attr & kDirectory) && !isDir) return kAccessDenied;
   if (r.parts.empty()) return kAccessDenied;  // the root has no attributes

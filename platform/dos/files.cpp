@@ -130,6 +130,9 @@ int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& hand
     if (stat(host.c_str(), &st) == 0) {
       // Root passes every access check: the owner's write bit is the read-only attribute.
       if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return kAccessDenied;
+    } else {
+      // A dangling link: creating through it would make a file wherever it points.
+      return kAccessDenied;
     }
   }
   int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;

@@ -280,6 +280,25 @@ TEST(Files, EraseAndTheirErrors) {
   EXPECT_TRUE(d.Exists("ro.txt"));
 }
 
+TEST(Files, ADanglingLinkIsReplacedNotWrittenThrough) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  kril::test::TempDir elsewhere;
+  symlink(elsewhere.Path("target.txt").c_str(), d.Path("link.txt").c_str());
+  dos::Handle h;
+  EXPECT_EQ(dos::Create("D:\\LINK.TXT", 0, h), dos::kAccessDenied);
+  EXPECT_EQ(dos::Open("D:\\LINK.TXT", dos::kWrite, h), dos::kFileNotFound);
+  EXPECT_FALSE(elsewhere.Exists("target.txt"));
+  // What a copy does with an existing target: archive only, erase, create.
+  EXPECT_EQ(dos::SetAttr("D:\\LINK.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(dos::SetAttr("D:\\LINK.TXT", dos::kReadOnly), dos::kAccessDenied);
+  ASSERT_EQ(dos::Erase("D:\\LINK.TXT"), dos::kOk);
+  ASSERT_EQ(dos::Create("D:\\LINK.TXT", 0, h), dos::kOk);
+  dos::Close(h);
+  EXPECT_FALSE(elsewhere.Exists("target.txt"));
+  EXPECT_TRUE(d.Exists("link.txt"));
+}
+
 TEST(Files, RenameAndReplace) {
   DriveMap drives("CD");
   auto& d = drives.Dir('D');
