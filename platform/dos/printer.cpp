@@ -1,6 +1,7 @@
 // The printer device LPT1 (and PRN): where its bytes go is a platform setting.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,8 +57,13 @@ int Connect(PrinterSink& sink) {
   const char* setting = getenv(kPrinterVariable);
   std::string target = setting && *setting ? setting : HomeDirHost() + "/KRIL.PRN";
   if (target[0] == '|') return StartPipe(std::string_view(target).substr(1), sink);
-  // A device file or a spool file: bytes are appended, never overwritten.
-  sink.fd = open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+  // A device is opened as it is (a missing printer must not become a file in /dev); a
+  // spool file is created when needed and appended to, never overwritten.
+  struct stat st;
+  bool device = target.compare(0, 5, "/dev/") == 0 ||
+                (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (device ? 0 : O_CREAT | O_APPEND);
+  sink.fd = open(target.c_str(), flags, 0666);
   return sink.fd < 0 ? kWriteFault : kOk;
 }
 

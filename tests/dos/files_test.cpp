@@ -221,6 +221,17 @@ TEST(Files, PrinterGoesWhereTheSettingSays) {
     }
     EXPECT_EQ(d.Read(c.file), "line\r\nline\r\nline\r\n") << c.setting;
   }
+  // A printer device that is not there fails the write and leaves no file behind.
+  setenv("KRIL_PRINTER", "/dev/kril-no-such-printer", 1);
+  {
+    dos::Handle h;
+    ASSERT_EQ(dos::Open("LPT1", dos::kWrite, h), dos::kOk);
+    size_t done;
+    EXPECT_EQ(dos::Write(h, "x", 1, done), dos::kWriteFault);
+    dos::Close(h);
+    struct stat st;
+    EXPECT_NE(stat("/dev/kril-no-such-printer", &st), 0);
+  }
   // A pipe to a program that exits at once fails the write instead of killing us.
   setenv("KRIL_PRINTER", "|true", 1);
   dos::Handle h;
