@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/command/process.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
 
@@ -48,7 +49,8 @@ struct Tree {
     put(567, "*.*");
     record[1993] = record[1995] = record[1999] = 1;
     std::ofstream(root / "home" / "kril.tmp", std::ios::binary).write(record.data(), 2003);
-    setenv("KRIL_DRIVES", ("C=" + root.string()).c_str(), 1);
+    // E: holds the programs, so the command interpreter can start the file manager.
+    setenv("KRIL_DRIVES", ("C=" + root.string() + ";E=" + KRIL_HOME_DIR).c_str(), 1);
   }
   ~Tree() {
     std::error_code ignored;
@@ -114,6 +116,24 @@ void BM_FileManagerPass(benchmark::State& state) {
       benchmark::Counter((ChildCpu() - cpu) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FileManagerPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same pass as the launcher runs it: the command interpreter started with "/C" and the
+// file manager's command line.
+void BM_FileManagerPassThroughInterpreter(benchmark::State& state) {
+  TheTree();
+  static bool shared = pc::CreateShared(false, 50);
+  if (!shared) state.SkipWithError("no shared PC memory");
+  std::string tail = "/C E:\\KRILMAIN.EXE 4096 82 C:\\HOME\\ ";
+  double cpu = ChildCpu();
+  for (auto _ : state) {
+    SetPassBuffer();
+    bios::PushKey(0x4400);
+    if (dos::Exec("E:\\COMMAND.EXE", tail) != 0) state.SkipWithError("no command interpreter");
+  }
+  state.counters["child_cpu_ms"] =
+      benchmark::Counter((ChildCpu() - cpu) * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FileManagerPassThroughInterpreter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LsLongOfBothDirectories(benchmark::State& state) {
   Tree& tree = TheTree();
