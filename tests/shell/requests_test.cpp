@@ -2,6 +2,7 @@
 // history of the lines the user sees as commands.
 #include <gtest/gtest.h>
 
+#include "platform/pc/bios.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace shelltest {
@@ -133,6 +134,30 @@ TEST_F(RequestTest, TypedCommandIsEchoedOnTheUserScreenAndStoredOnceInTheHistory
   EXPECT_EQ(GetString(bytes, 729), "echo hi");
   // The user's screen keeps every echo under the earlier ones.
   EXPECT_EQ(hl::RowText(3, 1, 8), ">echo hi");
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(RequestTest, EchoOnTheLastRowScrollsTheUserScreen) {
+  Prepare("README.TXT");
+  uint8_t* video = bios::VideoMemory();
+  video[0] = 'T';            // row 1 of the user's screen
+  video[2 * 80 * 24] = 'B';  // row 25
+  bios::SetCursorPos(24, 3);
+  hl::Text("ver");
+  hl::Key(0x0D, 0x1C);
+  EXPECT_EQ(RunPass(false), 0);
+  // Row 25 held text, so the echo starts on a new line: two lines scroll away.
+  EXPECT_EQ(hl::RowText(23, 1, 1), "B");
+  EXPECT_EQ(hl::RowText(24, 1, 4), ">ver");
+  int column = 0, row = 0;
+  hl::Cursor(column, row);
+  EXPECT_EQ(row, 25);
+  EXPECT_EQ(column, 1);
 }
 
 }  // namespace

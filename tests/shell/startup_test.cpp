@@ -141,3 +141,40 @@ TEST_F(StartupTest, CursorComesBackOnTheRememberedName) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(StartupTest, WayOutPutsTheCursorBackByTheLineModeRule) {
+  struct Case {
+    const char* what;
+    int rows;
+    int userRow;
+    bool toggle;  // Alt-F9 during the pass
+    int column, row;
+  };
+  const Case cases[] = {
+      {"25 lines", 25, 10, false, 7, 10},
+      {"50 lines", 50, 40, false, 7, 40},
+      {"back to 25 lines, row beyond them", 50, 40, true, 1, 25},
+      {"back to 25 lines, row within them", 50, 20, true, 7, 20},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    pc::headless::Options options;
+    options.rows = test.rows;
+    StartPc(options);
+    WriteState(StateRecord("C:\\", "D:\\"));
+    bios::SetCursorPos(test.userRow - 1, 6);
+    if (test.toggle) hl::Key(0, 0x70);
+    hl::Key(0, 0x44);
+    EXPECT_EQ(RunPass(false), 0);
+    int column = 0, row = 0;
+    hl::Cursor(column, row);
+    EXPECT_EQ(column, test.column);
+    EXPECT_EQ(row, test.row);
+  }
+}
+
+}  // namespace
+}  // namespace shelltest
