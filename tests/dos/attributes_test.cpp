@@ -104,20 +104,20 @@ TEST(Attributes, SambaBlobsAreReadAndWritten) {
 }
 
 TEST(Attributes, DotNamesAreHiddenAndSpecialFilesSystem) {
-  DriveMap drives("D");
-  kril::test::BuildHostileTree(drives.Root('D'));
+  DriveMap drives("H");
+  drives.Add('H', kril::test::SharedHostileTree());
   dos::SearchRec r;
   int hidden = 0;
-  for (int e = dos::FindFirst("D:\\*.*", 0x37, r); e == dos::kOk; e = dos::FindNext(r))
+  for (int e = dos::FindFirst("H:\\*.*", 0x37, r); e == dos::kOk; e = dos::FindNext(r))
     if (r.attr & dos::kHidden) ++hidden;
   EXPECT_EQ(hidden, 2);  // .hidden and .config
   uint8_t attr;
-  ASSERT_EQ(dos::GetAttr("D:\\FIFO", attr), dos::kOk);
+  ASSERT_EQ(dos::GetAttr("H:\\FIFO", attr), dos::kOk);
   EXPECT_EQ(attr, dos::kSystem);
-  ASSERT_EQ(dos::GetAttr("D:\\SUBDIR", attr), dos::kOk);
+  ASSERT_EQ(dos::GetAttr("H:\\SUBDIR", attr), dos::kOk);
   EXPECT_EQ(attr, dos::kDirectory);
-  EXPECT_EQ(dos::SetAttr("D:\\PLAIN.TXT", dos::kVolumeId), dos::kAccessDenied);
-  EXPECT_EQ(dos::GetAttr("D:\\NONE.TXT", attr), dos::kFileNotFound);
+  EXPECT_EQ(dos::SetAttr("H:\\PLAIN.TXT", dos::kVolumeId), dos::kAccessDenied);
+  EXPECT_EQ(dos::GetAttr("H:\\NONE.TXT", attr), dos::kFileNotFound);
 }
 
 TEST(Dates, PackedFromLocalTimeAndClamped) {

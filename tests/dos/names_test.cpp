@@ -41,8 +41,8 @@ bool IsAlias(const std::string& name) {
 
 TEST(Names, HostileTreeMapsEveryNameOnce) {
   DriveMap drives("D");
-  kril::test::BuildHostileTree(drives.Root('D') + "/t");
-  auto listing = Listing("D:\\T");
+  drives.Add('H', kril::test::SharedHostileTree());
+  auto listing = Listing("H:");
   struct Case {
     const char* host;
     const char* dos;  // exact DOS name, or "alias" for an alias with this extension

@@ -138,8 +138,8 @@ TEST_F(Search, RootHasNoDotEntries) {
 }
 
 TEST(SearchLinks, LinksShowTheirTargetAndAreMarked) {
-  DriveMap drives("D");
-  kril::test::BuildHostileTree(drives.Root('D'));
+  DriveMap drives("H");
+  drives.Add('H', kril::test::SharedHostileTree());
   struct Case {
     const char* name;
     uint8_t attr;
@@ -153,16 +153,16 @@ TEST(SearchLinks, LinksShowTheirTargetAndAreMarked) {
   };
   for (const Case& c : cases) {
     dos::SearchRec r;
-    ASSERT_EQ(dos::FindFirst(std::string("D:\\") + c.name, 0x37, r), dos::kOk) << c.name;
+    ASSERT_EQ(dos::FindFirst(std::string("H:\\") + c.name, 0x37, r), dos::kOk) << c.name;
     EXPECT_EQ(r.attr, c.attr) << c.name;
     EXPECT_EQ(r.size, c.size) << c.name;
     EXPECT_EQ(r.link, c.link) << c.name;
   }
   // A directory link can be entered, and searched.
-  EXPECT_EQ(Names("D:\\DIRLINK\\*.*", 0x37), ". .. INNER.TXT");
-  EXPECT_EQ(dos::ChDir("D:\\DIRLINK"), dos::kOk);
-  EXPECT_EQ(dos::ChDir("D:\\DANGLING"), dos::kPathNotFound);
-  EXPECT_EQ(dos::ChDir("D:\\LOOP1"), dos::kPathNotFound);
+  EXPECT_EQ(Names("H:\\DIRLINK\\*.*", 0x37), ". .. INNER.TXT");
+  EXPECT_EQ(dos::ChDir("H:\\DIRLINK"), dos::kOk);
+  EXPECT_EQ(dos::ChDir("H:\\DANGLING"), dos::kPathNotFound);
+  EXPECT_EQ(dos::ChDir("H:\\LOOP1"), dos::kPathNotFound);
 }
 
 TEST(SearchLarge, SparseFileOver4GiBHasItsSize) {

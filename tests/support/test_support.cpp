@@ -173,6 +173,16 @@ void BuildHostileTree(const std::string& root) {
   chmod((root + "/locked").c_str(), 0);
 }
 
+const std::string& SharedHostileTree() {
+  static TempDir dir;
+  static const std::string root = [] {
+    std::string r = dir.Path("hostile");
+    BuildHostileTree(r);
+    return r;
+  }();
+  return root;
+}
+
 std::string AddSparseFile(const std::string& root, std::string_view name, unsigned long long size) {
   std::string p = root + "/" + std::string(name);
   int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -38,7 +38,8 @@ void RemoveTree(const std::string& path);
 
 // Maps drive letters to fresh temporary directories for the time of a test, and puts
 // the table back (KRIL_DRIVES or the defaults) afterwards. The first letter becomes the
-// current drive; every current directory is the root.
+// current drive; every current directory is the root. With a headless PC, construct it
+// after pc::headless::Start(), which resets the PC memory (and so the current drive).
 class DriveMap {
  public:
   explicit DriveMap(std::string_view letters = "CD");
@@ -79,6 +80,10 @@ class DriveMap {
 //   access:    "unreadable.txt" (mode 000), "locked/" (mode 000, holds "inside.txt")
 //   tree:      "subdir/inner.txt"
 void BuildHostileTree(const std::string& root);
+
+// One hostile tree per test process, built on first use, for tests that only read it
+// (its host path; removed when the process ends).
+const std::string& SharedHostileTree();
 
 // Expensive parts, opt in: a sparse file of `size` bytes (default just over 4 GiB, one
 // byte of data at its end), and a directory of `count` empty files "f00000.dat"...
