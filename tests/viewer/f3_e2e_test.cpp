@@ -1,0 +1,64 @@
+// F3 in the panels on a Linux text file, end to end through the console host: the viewer
+// shows the file, scrolls it both ways with the same lines, and Esc brings the panels back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/host/test_frontend.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Dump(const host::TestTerminal& term) {
+  std::string screen;
+  for (const std::string& row : term.Screen()) screen += row + "\n";
+  return screen;
+}
+
+TEST(ViewerEndToEnd, F3ShowsScrollsAndQuits) {
+  kril::test::TempDir root;
+  root.MakeDir("home");
+  // A home folder of its own, so the state files of the run stay out of the build tree.
+  for (const auto& entry : std::filesystem::directory_iterator(KRIL_HOME_DIR))
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(),
+                                 std::filesystem::path(root.Path("home")) / entry.path().filename(),
+                                 std::filesystem::copy_options::copy_symlinks);
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "linux line " + std::to_string(i) + "\n";
+  root.Write("work/notes.txt", text);
+
+  host::TestOptions options;
+  options.program = root.Path("home/kril");
+  options.environment = {"KRIL_DRIVES=C=" + root.path() + ";D=" + root.Path("work")};
+  options.directory = root.Path("work");
+  host::TestTerminal term(options);
+  ASSERT_TRUE(term.WaitForText("KRIL.CFG", 10000));  // a fresh home: defaults after the box
+  term.SendKey(host::kEnter);
+  ASSERT_TRUE(term.WaitForText("notes", 10000));
+
+  term.SendKey(host::kTab);     // the right panel, D:, with the file under its cursor
+  term.SendKey(host::kF1 + 2);  // F3
+  ASSERT_TRUE(term.WaitForText("ESC-QUIT;", 10000)) << Dump(term);
+  EXPECT_EQ(term.Row(1).substr(0, 12), "D:\\NOTES.TXT");
+  EXPECT_EQ(term.Text(1, 2, 13), "linux line 1 ");
+  EXPECT_EQ(term.Text(1, 24, 13), "linux line 23");
+
+  term.SendKey(host::kPageDown);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(1, 24, 13) == "linux line 40"; }));
+  EXPECT_EQ(term.Text(1, 2, 13), "linux line 18");
+  term.SendKey(host::kUp);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(1, 2, 13) == "linux line 17"; }));
+  EXPECT_EQ(term.Text(1, 24, 13), "linux line 39");
+  term.SendKey(host::kPageUp);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(1, 2, 13) == "linux line 1 "; }));
+
+  term.SendKey(host::kEscape);
+  ASSERT_TRUE(term.WaitForSystemProgram(10000));
+  ASSERT_TRUE(term.WaitForText("notes", 10000));
+  term.SendKey(host::kF1 + 9);  // F10
+  EXPECT_EQ(term.WaitExit(10000), 0);
+}
+
+}  // namespace
