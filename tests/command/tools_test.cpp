@@ -1,0 +1,94 @@
+// LCOPY and MEM through the interpreter, and the memory report's batch file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/dos/host_path.h"
+#include "tests/command/command_fixture.h"
+
+namespace {
+
+using command_test::CommandTest;
+using command_test::Lf;
+
+std::string Grouped(uint64_t value) {
+  std::string digits = std::to_string(value), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+TEST_F(CommandTest, MemoryReportBatchWritesItsReport) {
+  // The batch file the memory report writes, with a recorder in the viewer's place.
+  Program(C("kril/view"));
+  Write(C("kril/temp.bat"),
+        "@ECHO OFF\r\nMEM.EXE/C>C:\\KRIL\\KRIL.MEM\r\nC:\\KRIL\\VIEW C:\\KRIL\\KRIL.MEM\r\n");
+  auto r = Run("C:\\KRIL\\TEMP.BAT");
+  // A file created under a DOS name gets it in lower case on the host.
+  EXPECT_NE(r.out.find("[" + C("kril/kril.mem") + "]"), std::string::npos) << r.out;
+  std::string report = Read(C("kril/kril.mem"));
+  for (const char* part :
+       {"\r\nModules using memory:\r\n", "\r\n  MEM  ", "\r\n  Free  ", "\r\nMemory Summary:\r\n",
+        "  Physical (RAM)  ", "  Largest executable program size  "})
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  // The figures are the host's: the total RAM of /proc/meminfo, in bytes.
+  std::ifstream meminfo("/proc/meminfo");
+  std::string label;
+  uint64_t kb = 0;
+  meminfo >> label >> kb;
+  ASSERT_EQ(label, "MemTotal:");
+  EXPECT_NE(report.find(" " + Grouped(kb * 1024) + " "), std::string::npos) << report;
+  EXPECT_EQ(Lf(Run("MEM /X").out), "Invalid switch - /X\n");
+  EXPECT_EQ(Run("MEM").out.find("Modules"), std::string::npos);
+}
+
+TEST_F(CommandTest, LcopyKeepsDatesAttributesLinksAndLongNames) {
+  Write(C("src/tree/A Long Name.txt"), "long");
+  Write(C("src/tree/sub/f.txt"), "f");
+  symlink("sub", C("src/tree/dirlink").c_str());
+  std::string stamp = C("src/tree/sub/f.txt");
+  timespec times[2] = {{981158400, 0}, {981158400, 0}};  // 2001-02-03
+  utimensat(AT_FDCWD, stamp.c_str(), times, 0);
+  chmod(stamp.c_str(), 0444);
+  std::filesystem::create_directories(D("dst"));
+
+  auto r = Run("LCOPY.EXE C:\\SRC\\TREE D:\\DST\\ /R");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(Lf(r.out).find("        3 File(s) copied\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Read(D("dst/tree/A Long Name.txt")), "long");
+  struct stat st;
+  ASSERT_EQ(stat(D("dst/tree/sub/f.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 981158400);
+  EXPECT_EQ(st.st_mode & 0222, 0u);  // read-only kept
+  ASSERT_EQ(lstat(D("dst/tree/dirlink").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // recreated, not followed
+
+  // A single file, one line for it.
+  auto one = Run("LCOPY C:\\SRC\\TREE\\SUB\\F.TXT D:\\");
+  EXPECT_EQ(Lf(one.out), "C:\\SRC\\TREE\\SUB\\F.TXT\n        1 File(s) copied\n");
+  EXPECT_EQ(Read(D("f.txt")), "f");
+
+  struct Case {
+    const char* line;
+    const char* message;
+  } refused[] = {
+      {"LCOPY C:\\SRC C:\\SRC\\TREE\\ /R", "Cannot copy a directory into itself - C:\\SRC\n"},
+      {"LCOPY C:\\SRC D:\\", "Directory needs /R - C:\\SRC\n"},
+      {"LCOPY C:\\NONE.TXT D:\\", "File not found - C:\\NONE.TXT\n"},
+      {"LCOPY C:\\SRC\\TREE\\SUB\\F.TXT C:\\SRC\\TREE\\SUB\\",
+       "File cannot be copied onto itself - C:\\SRC\\TREE\\SUB\\F.TXT\n        0 File(s) copied\n"},
+      {"LCOPY C:\\SRC\\TREE\\SUB\\F.TXT D:\\NODIR\\", "Invalid target directory - D:\\NODIR\\\n"},
+  };
+  for (const auto& c : refused) {
+    auto f = Run(c.line);
+    EXPECT_EQ(Lf(f.out), c.message) << c.line;
+    EXPECT_EQ(f.status, 1) << c.line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(C("src/tree/tree")));
+}
+
+}  // namespace
