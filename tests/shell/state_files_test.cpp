@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fileops/error.h"
 #include "shell/config.h"
 #include "tests/shell/shell_fixture.h"
@@ -173,6 +175,42 @@ TEST_F(StateFileTest, WriteReplacesAnExistingFile) {
   ASSERT_EQ(file.size(), 2003u);
   EXPECT_EQ(file[1999], 2);
   EXPECT_FALSE(fs::exists(HomeHost() / "kril.tm$"));
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Random records (a fixed seed, so a failure repeats): every pass starts, draws and leaves,
+// and the record it writes back is sane.
+TEST_F(StateFileTest, RandomRecordsStartAndLeaveCleanly) {
+  std::mt19937 rng(20261223);
+  std::uniform_int_distribution<int> byte(0, 255), coin(0, 3);
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    StartPc();
+    std::vector<uint8_t> record(2003);
+    for (uint8_t& b : record) b = static_cast<uint8_t>(byte(rng));
+    // Half the time the directories are real, so the rest of the record is used on them.
+    if (coin(rng) < 2) {
+      PutString(record, 0, "C:\\KRIL\\");
+      PutString(record, 81, "D:\\");
+    }
+    WriteState(record);
+    pc::headless::Key(0, 0x44);  // F10
+    ASSERT_EQ(RunPass(false), 0);
+    ASSERT_EQ(Request(), "EXIT");
+    std::string written = ReadFile(HomeHost() / "kril.tmp");
+    ASSERT_EQ(written.size(), 2003u);
+    std::vector<uint8_t> out(written.begin(), written.end());
+    for (size_t offset = 0; offset < 729; offset += 81) EXPECT_LE(out[offset], 80);
+    for (int k = 0; k < 16; ++k) EXPECT_LE(out[729 + 79 * k], 78);
+    EXPECT_LE(out[1997], 16);
+    EXPECT_LE(out[1998], 1);
+    EXPECT_LE(out[1999], 3);
+  }
 }
 
 }  // namespace
