@@ -251,7 +251,7 @@ void Program::UpdateCursor() {
     if (!g->current) break;
     v = g->current;
   }
-  bool visible = v != this && v->GetState(kSfCursorVis);
+  bool visible = v != this && v->GetState(kSfCursorVis) && !(menuBar && menuBar->OpenIndex() >= 0);
   Point at = v->MakeGlobal(v->cursor);
   // A cursor under another view or outside its owners would float in the wrong place.
   for (const View* u = v; visible && u; u = u->owner)

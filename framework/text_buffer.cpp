@@ -61,6 +61,7 @@ void TextBuffer::Assign(std::string&& text) {
 
 void TextBuffer::MoveGap(size_t pos) {
   size_t gap = gapEnd_ - gapStart_;
+  if (pos == gapStart_) return;
   if (pos < gapStart_) {
     std::memmove(data_.data() + pos + gap, data_.data() + pos, gapStart_ - pos);
   } else if (pos > gapStart_) {
@@ -77,9 +78,9 @@ void TextBuffer::Reserve(size_t extra) {
   if (g_limit != SIZE_MAX) grow = std::max(extra, std::min(grow, g_limit / 4));
   Account(data_.size(), data_.size() + grow);
   std::vector<char> fresh(data_.size() + grow);
-  std::memcpy(fresh.data(), data_.data(), gapStart_);
   size_t newGapEnd = fresh.size() - tail;
-  std::memcpy(fresh.data() + newGapEnd, data_.data() + gapEnd_, tail);
+  if (gapStart_) std::memcpy(fresh.data(), data_.data(), gapStart_);
+  if (tail) std::memcpy(fresh.data() + newGapEnd, data_.data() + gapEnd_, tail);
   Adopt(fresh);
   gapEnd_ = newGapEnd;
 }

@@ -107,6 +107,7 @@ Window::Window(const Rect& bounds, std::string t, int n)
   options |= kOfSelectable | kOfTopSelect;
   growMode = kGfGrowAll;
   zoomRect = Bounds();
+  fill = true;  // the interior in the window's background where no view covers it
   frame = Add(std::make_unique<Frame>(Extent()));
 }
 
