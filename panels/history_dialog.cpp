@@ -1,8 +1,131 @@
 #include "panels/history_dialog.h"
 
-// Not built yet: the list chooses nothing and the recall leaves the command line alone.
-bool ShowHistory() {
-  return false;
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "fileops/dialog.h"
+#include "panels/history.h"
+#include "shell/config.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+constexpr int kFirstRow = 5, kTextColumn = 14, kLineCells = 54;
+
+// The browsing index inside the stored entries, whatever a damaged state left in it.
+void ClampIndex() {
+  HistoryIndex = std::clamp(HistoryIndex, 0, std::max(Cfg.HistoryCount - 1, 0));
 }
-void RecallOlder() {}
-void RecallNewer() {}
+
+void DrawEntry(int k, bool highlighted) {
+  int background = highlighted ? kBlack : kCyan;
+  SetColours(background, highlighted ? kWhite : kBlack);
+  GotoXY(kTextColumn, kFirstRow + k);
+  std::string_view text = Cfg.History[k].View();
+  if (static_cast<int>(text.size()) > kLineCells) {
+    Write(text.substr(0, kLineCells - 1));
+    SetColours(background, kYellow);
+    Write("\x10");
+  } else {
+    Write(text);
+    Write(std::string(kLineCells - text.size(), ' '));
+  }
+}
+
+void ShowCommand(int k) {
+  CommandLine = k < 0 ? std::string() : Cfg.History[k].Str();
+  LinePos = static_cast<int>(CommandLine.size()) + 1;
+}
+
+}  // namespace
+
+bool ShowHistory() {
+  WaitMouseRelease();
+  HideCursor();
+  if (Cfg.HistoryCount == 0) {
+    WaitMouseRelease();
+    return false;
+  }
+  ClampIndex();
+  int count = Cfg.HistoryCount;
+  DialogBox(11, 3, 60, 20, "History", kLightCyan, kWhite);
+  MouseHide();
+  for (int k = 0; k < count; ++k) DrawEntry(k, k == HistoryIndex);
+  MouseShow();
+
+  int result = -1;
+  while (result < 0) {
+    DrawClock();
+    int key = KeyPressed() ? ReadKey() : -1;
+    if (MousePresent) {
+      int column = 0, row = 0, buttons = 0;
+      MouseState(column, row, buttons);
+      if (buttons & kLeftButton) {
+        if (column < 11 || column > 70 || row < 3 || row > 22) {
+          result = 0;
+          continue;
+        }
+        int k = row - kFirstRow;
+        if (column >= kTextColumn && column <= kTextColumn + kLineCells - 1 && k >= 0 &&
+            k < count) {
+          HistoryIndex = k;
+          result = 1;
+          continue;
+        }
+      }
+    }
+    if (key == 27) result = 0;
+    if (key == 13) result = 1;
+    if (key != 0) continue;
+    int next = HistoryIndex;
+    switch (ReadKey()) {
+      case kScanUp:
+        next = std::max(HistoryIndex - 1, 0);
+        break;
+      case kScanDown:
+        next = std::min(HistoryIndex + 1, count - 1);
+        break;
+      case kScanHome:
+      case kScanPgUp:
+        next = 0;
+        break;
+      case kScanEnd:
+      case kScanPgDn:
+        next = count - 1;
+        break;
+      default:
+        break;
+    }
+    if (next != HistoryIndex) {
+      MouseHide();
+      DrawEntry(HistoryIndex, false);
+      HistoryIndex = next;
+      DrawEntry(HistoryIndex, true);
+      MouseShow();
+    }
+  }
+  SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
+  WaitMouseRelease();
+  return result == 1;
+}
+
+void RecallOlder() {
+  if (Cfg.HistoryCount == 0) return;
+  ClampIndex();
+  ShowCommand(HistoryIndex);
+  if (HistoryIndex > 0) --HistoryIndex;
+}
+
+// Not the mirror of RecallOlder: after Ctrl-E has shown entry k and stepped to k - 1,
+// Ctrl-X shows entry k again.
+void RecallNewer() {
+  if (Cfg.HistoryCount == 0) return;
+  ClampIndex();
+  if (HistoryIndex + 1 < Cfg.HistoryCount) {
+    ++HistoryIndex;
+    ShowCommand(HistoryIndex);
+  } else {
+    ShowCommand(-1);
+  }
+}

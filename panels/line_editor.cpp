@@ -1,5 +1,7 @@
 #include "panels/line_editor.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 
 bool EditorUpperCase = true;
@@ -17,29 +19,47 @@ uint8_t ReadFieldKey() {
 struct Field {
   std::string& text;
   int maximum;
+  int width;     // cells of the field on the screen
   int position;  // 1-based, 1 .. length + 1
   int originColumn, originRow;
+  int scroll = 0;  // characters of a text longer than the field left of its first cell
 
   int Length() const { return static_cast<int>(text.size()); }
 
-  void Redraw() const {
+  // A text that fits is shown from its start; a longer one slides so that the cursor
+  // stays inside the field instead of running over the dialog's frame.
+  void Follow() {
+    if (Length() <= width) {
+      scroll = 0;
+      return;
+    }
+    if (position - 1 < scroll) scroll = position - 1;
+    if (position - 1 - scroll > width - 1) scroll = position - width;
+  }
+
+  void Redraw() {
+    Follow();
     GotoXY(originColumn, originRow);
-    std::string shown = text;
-    if (Length() < maximum) shown.append(maximum - Length(), ' ');
+    std::string shown = text.substr(std::min(scroll, Length()), width);
+    if (static_cast<int>(shown.size()) < width) shown.append(width - shown.size(), ' ');
     Write(shown);
-    GotoXY(originColumn + position - 1, originRow);
+    GotoXY(originColumn + position - 1 - scroll, originRow);
   }
 };
 
 // The shared loop of both variants; returns the exit code of EditField.
-int Edit(std::string& text, int maximum, bool field) {
+int Edit(std::string& text, int maximum, int width, bool field) {
   uint8_t savedStart, savedEnd;
   GetCursorShape(savedStart, savedEnd);
-  Field f{text, maximum, 0, WhereX(), WhereY()};
+  Field f{text, maximum, width, 0, WhereX(), WhereY()};
   f.position = f.Length() + 1;
   bool insert = true;
-  GotoXY(f.originColumn, f.originRow);
-  Write(text);
+  if (f.Length() > width) {
+    f.Redraw();
+  } else {
+    GotoXY(f.originColumn, f.originRow);
+    Write(text);
+  }
 
   int exitCode = -1;
   while (exitCode < 0) {
@@ -116,9 +136,13 @@ int Edit(std::string& text, int maximum, bool field) {
 }  // namespace
 
 void EditLine(std::string& text, int maximum) {
-  if (Edit(text, maximum, false) == kFieldEsc) text.clear();
+  if (Edit(text, maximum, maximum, false) == kFieldEsc) text.clear();
 }
 
 int EditField(std::string& text, int maximum) {
-  return Edit(text, maximum, true);
+  return Edit(text, maximum, maximum, true);
+}
+
+int EditFieldIn(std::string& text, int maximum, int width) {
+  return Edit(text, maximum, width, true);
 }

@@ -22,3 +22,6 @@ enum EditFieldExit : int {
 // Edits until Enter, Esc, Tab, Shift-Tab, Up or Down and returns which; the text keeps its
 // edited content in every case.
 int EditField(std::string& text, int maximum);
+// EditField in a field `width` cells wide: a text longer than the field (from a settings
+// file) is shown in the field and slides with the cursor.
+int EditFieldIn(std::string& text, int maximum, int width);

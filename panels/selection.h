@@ -2,6 +2,7 @@
 // the marks file KRIL.SEL that carries both panels' marks from one pass to the next.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 void SelectByMask();
@@ -12,3 +13,8 @@ void CompareDirectories();
 // KRIL.SEL from the current marks, and back; failures leave ErrorCode and ErrorName set.
 void WriteSelectionFile();
 void ReadSelectionFile();
+
+std::string SelectionFileName();  // HomeDir + "KRIL.SEL"
+// The text WriteSelectionFile writes: both paths, the left marks, an empty line, the right
+// marks, every line ended by CR LF.
+std::string SelectionFileText();

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "fileops/commands.h"
 #include "fileops/error.h"
+#include "panels/drive_chooser.h"
 #include "panels/history.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
@@ -38,6 +39,7 @@ void ResetProgramState() {
   HistoryIndex = -1;
   ClearError();
   ResetPanels();
+  PanelDriveChooser = ChooseDriveForScan;
   ResetMainLoopState();
 }
 
