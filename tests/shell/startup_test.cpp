@@ -178,3 +178,26 @@ TEST_F(StartupTest, WayOutPutsTheCursorBackByTheLineModeRule) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(StartupTest, FirstPassEndsWhenTheDefaultsCannotBeWritten) {
+  // KRIL.CFG is written through KRIL.CF$, which cannot be made where a directory stands.
+  fs::create_directory(HomeHost() / "kril.cf$");
+  hl::Key(0x0D, 0x1C);  // the read error
+  EXPECT_EQ(RunPass(true), -1);
+  std::string screen;
+  for (const std::string& row : hl::Screen()) screen += row;
+  EXPECT_NE(screen.find("Can't write the"), std::string::npos);
+
+  StartPc();
+  hl::Key(0x0D, 0x1C);
+  hl::Key(0x0D, 0x1C);
+  EXPECT_EQ(RunPass(true), 0);
+  EXPECT_EQ(Request(), "///0");  // the launcher stops with exit code 1
+  EXPECT_FALSE(fs::exists(HomeHost() / "kril.cfg"));
+}
+
+}  // namespace
+}  // namespace shelltest
