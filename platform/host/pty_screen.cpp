@@ -16,6 +16,7 @@ namespace host {
 
 namespace {
 
+constexpr size_t kInputSlack = 64;
 constexpr int kAnsiToVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t kVgaRgb[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -109,6 +110,7 @@ struct PtyScreen::Impl {
   std::vector<uint16_t> primary;  // the normal screen while an alternate-screen program runs
   int mouseMode = 0;
   int cursorRow = -1, cursorColumn = -1;  // where the BIOS cursor was last put from here
+  std::string input;
   bool cursorHidden = false;
 
   uint16_t* Cells() { return reinterpret_cast<uint16_t*>(bios::VideoMemory()); }
@@ -366,7 +368,11 @@ void PtyScreen::Write(std::string_view bytes) {
                           std::min(column, pc::kColumns - 1) + 1);
     vterm_input_write(s.vt, cup, static_cast<size_t>(n));
   }
-  vterm_input_write(s.vt, bytes.data(), bytes.size());
+  // libvterm 0.1.4 copies parts of string sequences (OSC, DCS) with strncpy, which reads
+  // past the end of the input until a NUL: hand it a copy that ends in NULs.
+  s.input.assign(bytes);
+  s.input.append(kInputSlack, '\0');
+  vterm_input_write(s.vt, s.input.data(), bytes.size());
   VTermPos pos;
   vterm_state_get_cursorpos(s.state, &pos);
   pos.row = std::clamp(pos.row, 0, s.rows - 1);

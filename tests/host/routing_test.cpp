@@ -96,6 +96,13 @@ TEST(Routing, ModifierPressesAndReleasesKeepTheShiftFlags) {
     EXPECT_TRUE(h.Flags(s.flags)) << "after key " << std::hex << s.key << " flags "
                                   << int(t.ShiftFlags());
   }
+  // The same through the decoder, as a kitty terminal sends it.
+  t.SendBytes("\x1b[57443;3u");
+  EXPECT_TRUE(h.Flags(0x08));
+  t.SendBytes("\x1b[57447;4u\x1b[57443;2:3u");
+  EXPECT_TRUE(h.Flags(0x01));
+  t.SendBytes("\x1b[57447;1:3u");
+  EXPECT_TRUE(h.Flags(0x00));
   // A release lost while the terminal had no focus: the next key's modifiers correct it.
   t.Press(kLeftShift);
   ASSERT_TRUE(h.Flags(0x02));
@@ -126,7 +133,8 @@ TEST(Routing, LegacyTerminalStandInsForReleases) {
   EXPECT_TRUE(h.Flags(0x04));
   EXPECT_TRUE(h.Flags(0x00));
   t.SendBytes("\x1b[1;3P");
-  EXPECT_EQ(h.Keys(3), (std::vector<uint16_t>{0x2D78, 0x7300, 0x6800}));
+  t.SendBytes("\x1b");  // a lone ESC is the Esc key once the terminal stays quiet
+  EXPECT_EQ(h.Keys(4), (std::vector<uint16_t>{0x2D78, 0x7300, 0x6800, 0x011B}));
   EXPECT_EQ(t.ShiftFlags(), 0x00);
 }
 
