@@ -27,7 +27,12 @@ constexpr int64_t kRacyNanos = 50'000'000;
 auto& g_tables = *new std::unordered_map<std::string, std::unique_ptr<DirTable>>;
 uint64_t g_useClock = 0;
 uint64_t g_generation = 0;
-auto& g_aliasToHost = *new std::unordered_map<std::string, std::string>;
+// Names the platform gave (aliases and ".EXE" views) with the host names behind them.
+struct GivenName {
+  std::string host;
+  bool executable;
+};
+auto& g_given = *new std::unordered_map<std::string, GivenName>;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -127,6 +132,7 @@ void AssignNames(DirTable& t) {
     }
     winner[best] = true;
     t.entries[best].dosName = cand[best];
+    if (t.entries[best].exeView) g_given[cand[best]] = {t.entries[best].hostName, true};
     order.push_back(best);
     k = end;
   }
@@ -153,7 +159,7 @@ void AssignNames(DirTable& t) {
           break;
         }
       }
-      g_aliasToHost[e.dosName] = e.hostName;
+      g_given[e.dosName] = {e.hostName, e.exeView};
     }
     std::sort(aliased.begin(), aliased.end(),
               [&](uint32_t a, uint32_t b) { return t.entries[a].dosName < t.entries[b].dosName; });
@@ -357,7 +363,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
     return;
   }
   e.dosName = name;
-  if (name.find('~') != std::string::npos) g_aliasToHost[name] = hostName;
+  if (e.exeView || name.find('~') != std::string::npos) g_given[name] = {hostName, e.exeView};
   uint32_t i = uint32_t(t->entries.size());
   t->ByDos().emplace(e.dosName, i);
   t->ByHost().emplace(e.hostName, i);
@@ -428,17 +434,23 @@ void ForgetDir(const std::string& hostDir) {
   }
 }
 
-bool HostNameForAlias(std::string_view upperAlias, std::string& hostName) {
-  auto it = g_aliasToHost.find(std::string(upperAlias));
-  if (it == g_aliasToHost.end()) return false;
-  // The remembered long name must still give this alias (apart from the collision
+bool HostNameGiven(std::string_view dosName, std::string& hostName, bool& executable) {
+  auto it = g_given.find(std::string(dosName));
+  if (it == g_given.end()) return false;
+  const GivenName& given = it->second;
+  // The remembered host name must still give this name (an alias apart from its collision
   // number), so a stale entry never renames a new file.
-  AliasBase base = MakeAliasBase(it->second);
-  size_t dot = upperAlias.find('.');
-  std::string_view ext = dot == std::string_view::npos ? "" : upperAlias.substr(dot + 1);
-  bool extOk = ext == base.ext || (base.ext.empty() && ext == "EXE");
-  if (upperAlias.substr(0, 6) != base.stem || !extOk) return false;
-  hostName = it->second;
+  if (dosName.find('~') == std::string_view::npos) {
+    if (!given.executable || Upper(given.host) + ".EXE" != dosName) return false;
+  } else {
+    AliasBase base = MakeAliasBase(given.host);
+    size_t dot = dosName.find('.');
+    std::string_view ext = dot == std::string_view::npos ? "" : dosName.substr(dot + 1);
+    bool extOk = ext == base.ext || (base.ext.empty() && given.executable && ext == "EXE");
+    if (dosName.substr(0, 6) != base.stem || !extOk) return false;
+  }
+  hostName = given.host;
+  executable = given.executable;
   return true;
 }
 

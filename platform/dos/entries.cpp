@@ -33,6 +33,12 @@ int Move(std::string_view from, std::string_view to, bool replace) {
   if (err) return err;
   if (b.parts.empty() || b.device != Device::kNone) return kAccessDenied;
   if (HasWildcards(b.lastDos)) return kPathNotFound;
+  if (b.newExecutable && !b.exists) {
+    // The ".EXE" view belongs to executables: anything else keeps the name as typed.
+    struct stat st;
+    if (stat(a.HostPath().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111))
+      b.hostName = HostNameForNew(b.lastDos);
+  }
   std::string src = a.HostPath(), dst = b.HostPath();
   if (src == dst) return kOk;
   if (b.exists && !replace) return kFileExists;

@@ -137,9 +137,9 @@ int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& hand
   }
   int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   flags |= exclusive ? O_EXCL : O_TRUNC;
-  int fd = open(host.c_str(), flags, 0666);
+  int fd = open(host.c_str(), flags, r.newExecutable ? 0777 : 0666);
   if (fd < 0) return FromErrno(errno, kPathNotFound);
-  if (!r.exists) NoteAdded(r.hostDir, r.hostName, DT_REG);
+  if (!r.exists) NoteAdded(r.hostDir, r.hostName, r.newExecutable ? DT_UNKNOWN : DT_REG);
   if (attr & (kHidden | kSystem)) {
     int xerr = 0;
     WriteDosAttrib(host, uint8_t((attr & (kHidden | kSystem | kArchive)) | kArchive), xerr);

@@ -106,9 +106,10 @@ void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (a
 // directories found by earlier walks must then be walked again.
 uint64_t DirGeneration();
 
-// Long names by alias, remembered from every listing: a file created under an alias the
-// platform gave gets the long host name back.
-bool HostNameForAlias(std::string_view upperAlias, std::string& hostName);
+// Host names by the names the platform gave them in every listing (aliases, ".EXE"
+// views): a file created under such a name gets that host name back, so a copy keeps a
+// long name, and an executable stays an extension-less executable.
+bool HostNameGiven(std::string_view dosName, std::string& hostName, bool& executable);
 
 // --- resolve.cpp ---------------------------------------------------------------------------
 
@@ -121,6 +122,7 @@ struct Resolved {
   std::string lastDos;             // last part as typed (normalised), "" for the root
   std::string hostName;            // host name of the last part (existing or new)
   bool exists = false;             // the last part is in the directory's listing
+  bool newExecutable = false;      // a new file under this name must be executable
   Device device = Device::kNone;
   std::string HostPath() const;  // hostDir + "/" + hostName (or hostDir for the root)
   std::string DosPath() const;   // "C:\A\B"

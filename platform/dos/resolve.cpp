@@ -228,9 +228,11 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
   if (!HasWildcards(out.lastDos)) {
     const DirEntry* e = t->FindDos(out.lastDos);
     if (!e) {
-      std::string longName;
-      if (HostNameForAlias(out.lastDos, longName) && !t->FindHost(longName)) {
-        out.hostName = longName;
+      std::string given;
+      bool executable = false;
+      if (HostNameGiven(out.lastDos, given, executable) && !t->FindHost(given)) {
+        out.hostName = given;
+        out.newExecutable = executable;
       } else {
         out.hostName = HostNameForNew(out.lastDos);
         e = t->FindHost(out.hostName);

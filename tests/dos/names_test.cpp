@@ -216,6 +216,33 @@ TEST(Names, ExeViewOfExecutables) {
   EXPECT_EQ(host, d.Path("krilmain"));
 }
 
+TEST(Names, CopiedExecutablesStayExecutablesWithoutExtension) {
+  DriveMap drives("CD");
+  auto& c = drives.Dir('C');
+  for (const char* n : {"mytool", "my-long-tool-name"}) {
+    c.Write(n, "#!/bin/sh\n");
+    chmod(c.Path(n).c_str(), 0755);
+  }
+  auto source = Listing("C:");
+  for (const char* n : {"mytool", "my-long-tool-name"}) {
+    std::string name = DosNameOf(source, n);
+    ASSERT_EQ(name.substr(name.size() - 4), ".EXE") << n;
+    dos::Handle h;
+    ASSERT_EQ(dos::Create("D:\\" + name, 0, h), dos::kOk) << name;
+    dos::Close(h);
+    struct stat st;
+    ASSERT_EQ(stat(drives.Dir('D').Path(n).c_str(), &st), 0) << n;
+    EXPECT_TRUE(st.st_mode & S_IXUSR) << n;
+    EXPECT_EQ(DosNameOf(Listing("D:"), n), name);
+  }
+  // A plain file renamed to such a name is no executable: it keeps the typed name.
+  drives.Dir('D').Write("notes.txt", "");
+  ASSERT_EQ(dos::Erase("D:\\MYTOOL.EXE"), dos::kOk);
+  ASSERT_EQ(dos::Rename("D:\\NOTES.TXT", "D:\\MYTOOL.EXE"), dos::kOk);
+  EXPECT_TRUE(drives.Dir('D').Exists("mytool.exe"));
+  ASSERT_EQ(dos::MkDir("D:\\" + DosNameOf(source, "my-long-tool-name")), dos::kAccessDenied);
+}
+
 TEST(Names, HostPathsConvertBothWays) {
   DriveMap drives("CD");
   auto& d = drives.Dir('D');
