@@ -52,17 +52,15 @@ bool SameFile(std::string_view a, std::string_view b) {
 
 void CopyFile(std::string_view source, std::string_view target, std::string_view name,
               OpProgress& progress) {
+  CopyFileKnown(source, target, name, -1, progress);
+}
+
+void CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
+                   int sourceAttr, OpProgress& progress) {
   const std::string from = Join(source, name), to = Join(target, name);
   dos::Handle in = dos::kNoHandle;
   if (dos::Open(from, dos::kRead, in) != dos::kOk) {
     SetError(ReadError, from);
-    return;
-  }
-  // Replacing a file by itself (two drive letters, a link, two spellings of one
-  // directory) would first empty it: refuse before anything is written.
-  if (SameFile(from, to)) {
-    dos::Close(in);
-    SetError(WriteError, to);
     return;
   }
   uint64_t size = 0;
@@ -73,9 +71,17 @@ void CopyFile(std::string_view source, std::string_view target, std::string_view
   int64_t replaced = 0;
   bool exists = false;
   dos::SearchRec old;
-  if (dos::FindFirst(to, 0x37, old) == dos::kOk && !(old.attr & dos::kDirectory)) {
-    exists = true;
-    replaced = static_cast<int64_t>(old.size);
+  if (dos::FindFirst(to, 0x37, old) == dos::kOk) {
+    exists = !(old.attr & dos::kDirectory);
+    replaced = exists ? static_cast<int64_t>(old.size) : 0;
+    // Replacing a file by itself (two drive letters, a link, two spellings of one
+    // directory) would first empty it: refuse before anything is written.
+    if (SameFile(from, to)) {
+      dos::FindClose(old);
+      dos::Close(in);
+      SetError(WriteError, to);
+      return;
+    }
   }
   dos::FindClose(old);
   int64_t free = dos::DiskFree(DriveOf(target));
@@ -124,10 +130,15 @@ void CopyFile(std::string_view source, std::string_view target, std::string_view
     SetError(WriteError, to);
     return;
   }
-  // The copy carries the source's attributes before it takes the target's name. As with
-  // DOS, an attribute that cannot be set is not reported.
+  // The copy carries the source's attributes before it takes the target's name (a new
+  // file has the archive bit already). As with DOS, an attribute that cannot be set is
+  // not reported.
   uint8_t attr = 0;
-  if (dos::GetAttr(from, attr) == dos::kOk) dos::SetAttr(temp, attr & 0x27);
+  if (sourceAttr >= 0)
+    attr = static_cast<uint8_t>(sourceAttr);
+  else if (dos::GetAttr(from, attr) != dos::kOk)
+    attr = dos::kArchive;
+  if (attr & (dos::kReadOnly | dos::kHidden | dos::kSystem)) dos::SetAttr(temp, attr & 0x27);
 
   if (dos::ReplaceFile(temp, to) != dos::kOk) {
     DropTemporary(temp);
@@ -138,7 +149,7 @@ void CopyFile(std::string_view source, std::string_view target, std::string_view
 }
 
 void MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
-                int64_t size, bool link, OpProgress& progress) {
+                int64_t size, bool link, int attr, OpProgress& progress) {
   const std::string from = Join(source, name), to = Join(target, name);
   if (SameFile(from, to)) {
     SetError(WriteError, to);
@@ -152,7 +163,7 @@ void MoveFileAs(std::string_view source, std::string_view target, std::string_vi
     Step(progress);
     return;
   }
-  CopyFile(source, target, name, progress);
+  CopyFileKnown(source, target, name, attr, progress);
   if (ErrorCode != kNoError) return;
   // Setting attributes through a link would change the file it points to.
   if (!link && dos::SetAttr(from, dos::kArchive) != dos::kOk) {
@@ -167,5 +178,5 @@ void MoveFile(std::string_view source, std::string_view target, std::string_view
   dos::SearchRec rec;
   bool link = dos::FindFirst(Join(source, name), 0x37, rec) == dos::kOk && rec.link;
   dos::FindClose(rec);
-  MoveFileAs(source, target, name, size, link, progress);
+  MoveFileAs(source, target, name, size, link, -1, progress);
 }

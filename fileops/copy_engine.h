@@ -28,6 +28,9 @@ bool SameFile(std::string_view a, std::string_view b);
 void MoveFile(std::string_view source, std::string_view target, std::string_view name, int64_t size,
               OpProgress& progress);
 
-// MoveFile for a caller that knows already whether the source is a symbolic link.
+// For walks that have the source's search result already: whether it is a symbolic
+// link, and its attributes (-1: read them).
+void CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
+                   int sourceAttr, OpProgress& progress);
 void MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
-                int64_t size, bool link, OpProgress& progress);
+                int64_t size, bool link, int attr, OpProgress& progress);

@@ -117,9 +117,9 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
       dos::Close(probe);
     }
     if (move)
-      MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, progress);
+      MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr, progress);
     else
-      CopyFile(s, t, rec.name, progress);
+      CopyFileKnown(s, t, rec.name, rec.attr, progress);
     return ErrorCode == kNoError;
   });
   if (ErrorCode != kNoError) return;
