@@ -99,6 +99,8 @@ std::vector<uint8_t> ShellTest::StateRecord(const std::string& left, const std::
 
 void ShellTest::WriteState(const std::vector<uint8_t>& record) {
   WriteFile(HomeHost() / "kril.tmp", std::string(record.begin(), record.end()));
+  // A later pass also reads the marks file; an empty one marks nothing.
+  if (!fs::exists(HomeHost() / "kril.sel")) WriteFile(HomeHost() / "kril.sel", "\r\n\r\n\r\n");
 }
 
 }  // namespace shelltest

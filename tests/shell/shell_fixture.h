@@ -42,6 +42,7 @@ class ShellTest : public ::testing::Test {
   static std::string ReadFile(const fs::path& path);
 
   // A state record of the defaults with both panels on the given DOS directories.
+  // WriteState also provides an empty KRIL.SEL when there is none.
   std::vector<uint8_t> StateRecord(const std::string& left, const std::string& right);
   void WriteState(const std::vector<uint8_t>& record);
 
