@@ -3,8 +3,9 @@
 // 4 KiB one. The 4 GiB file is sparse: a hole (read as one line of zero bytes) and then
 // 2000 lines of text up to its end.
 //
-// bench_viewer --child DIR NAME runs one viewer session on DIR/NAME (keys paging through
-// it, then Esc) and is what the peak-memory benchmark measures.
+// Peak memory is measured twice: on the krilview program, and on one viewer session in a
+// process of its own (bench_viewer --child DIR NAME: keys paging through DIR/NAME), which
+// needs no PC made for it and can be timed as a whole process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,7 +20,9 @@
 #include <string>
 
 #include "platform/dos/drive_table.h"
+#include "platform/pc/bios.h"
 #include "platform/pc/headless.h"
+#include "platform/pc/pc.h"
 #include "viewer/viewer.h"
 
 extern char** environ;
@@ -28,7 +31,7 @@ namespace {
 
 namespace hl = pc::headless;
 
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100;
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100, kEsc = 0x011B;
 constexpr off_t kBigSize = off_t{1} << 32;
 
 std::string g_dir;
@@ -117,12 +120,18 @@ void BM_UpAtEnd(benchmark::State& state) {
 BENCHMARK(BM_UpAtEnd)->Unit(benchmark::kMicrosecond);
 
 // Runs a program to its end with its output thrown away; its resource use in `usage`.
-bool Spawn(const char* const argv[], rusage& usage) {
+// `detach` gives it a session of its own, without a terminal to write to.
+bool Spawn(const char* const argv[], rusage& usage, bool detach = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (detach) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+  int rc =
+      posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
@@ -153,6 +162,31 @@ void BM_PeakMemory(benchmark::State& state) {
   state.SetLabel(big ? "4 GiB file" : "4 KiB file");
 }
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same on the krilview program itself, over a PC of this process's own making: the
+// keys wait in its keyboard buffer before the program starts.
+void BM_PeakMemoryProgram(benchmark::State& state) {
+  bool big = state.range(0) != 0;
+  if (big && !g_bigMade) return state.SkipWithError("no sparse 4 GiB file here");
+  static bool shared = false;
+  if (!shared) {
+    hl::Stop();
+    if (!pc::CreateShared(false, 50)) return state.SkipWithError("no shared PC memory");
+    setenv("KRIL_DRIVES", ("E=" + g_dir).c_str(), 1);
+    shared = true;
+  }
+  std::string program = KRIL_HOME_DIR "/krilview";
+  const char* argv[] = {program.c_str(), big ? "E:\\BIG.TXT" : "E:\\SMALL.TXT", nullptr};
+  rusage usage{};
+  for (auto _ : state) {
+    for (uint16_t key : {kPgDn, kPgDn, kPgDn, kDown, kPgUp, kPgUp, kUp, kPgDn, kEsc})
+      bios::PushKey(key);
+    if (!Spawn(argv, usage, true)) return state.SkipWithError("krilview failed");
+  }
+  state.counters["peak_KiB"] = static_cast<double>(usage.ru_maxrss);
+  state.SetLabel(big ? "4 GiB file" : "4 KiB file");
+}
+BENCHMARK(BM_PeakMemoryProgram)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int ChildSession(const std::string& dir, const char* name) {
   StartViewer(dir, name);

@@ -61,4 +61,21 @@ TEST(ViewerEndToEnd, F3ShowsScrollsAndQuits) {
   EXPECT_EQ(term.WaitExit(10000), 0);
 }
 
+// Started by hand from a shell, with the name in lower case.
+TEST(ViewerEndToEnd, StartedDirectly) {
+  kril::test::TempDir root;
+  root.Write("work/readme.txt", "first line\r\nsecond line\n");
+  host::TestOptions options;
+  options.program = std::string(KRIL_HOME_DIR) + "/krilview";
+  options.args = {"d:\\readme.txt"};
+  options.environment = {"KRIL_DRIVES=C=" + root.path() + ";D=" + root.Path("work")};
+  options.directory = root.Path("work");
+  host::TestTerminal term(options);
+  ASSERT_TRUE(term.WaitForText("ESC-QUIT;", 10000)) << Dump(term);
+  EXPECT_EQ(term.Text(1, 1, 14), "D:\\README.TXT ");
+  EXPECT_EQ(term.Text(1, 3, 12), "second line ");
+  term.SendKey(host::kEscape);
+  EXPECT_EQ(term.WaitExit(10000), 0);
+}
+
 }  // namespace
