@@ -34,9 +34,14 @@ int Move(std::string_view from, std::string_view to, bool replace) {
   if (b.parts.empty() || b.device != Device::kNone) return kAccessDenied;
   if (HasWildcards(b.lastDos)) return kPathNotFound;
   if (b.newExecutable && !b.exists) {
-    // The ".EXE" view belongs to executables: anything else keeps the name as typed.
+    // The ".EXE" view belongs to executables. A file put in place under a program's name
+    // (a copy finished under a temporary name) becomes that program, executable where it
+    // is readable; a plain rename of anything else keeps the name as typed.
     struct stat st;
-    if (stat(a.HostPath().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111))
+    bool regular = stat(a.HostPath().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && replace && !(st.st_mode & 0111))
+      chmod(a.HostPath().c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+    else if (!regular || !(st.st_mode & 0111))
       b.hostName = HostNameForNew(b.lastDos);
   }
   std::string src = a.HostPath(), dst = b.HostPath();

@@ -235,6 +235,15 @@ TEST(Names, CopiedExecutablesStayExecutablesWithoutExtension) {
     EXPECT_TRUE(st.st_mode & S_IXUSR) << n;
     EXPECT_EQ(DosNameOf(Listing("D:"), n), name);
   }
+  // A copy finished under a temporary name and put in place keeps the program too.
+  ASSERT_EQ(dos::Erase("D:\\MYTOOL.EXE"), dos::kOk);
+  dos::Handle h;
+  ASSERT_EQ(dos::Create("D:\\TEMP.$$$", 0, h), dos::kOk);
+  dos::Close(h);
+  ASSERT_EQ(dos::ReplaceFile("D:\\TEMP.$$$", "D:\\MYTOOL.EXE"), dos::kOk);
+  struct stat st;
+  ASSERT_EQ(stat(drives.Dir('D').Path("mytool").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
   // A plain file renamed to such a name is no executable: it keeps the typed name.
   drives.Dir('D').Write("notes.txt", "");
   ASSERT_EQ(dos::Erase("D:\\MYTOOL.EXE"), dos::kOk);
