@@ -72,6 +72,17 @@ const LString<80>& CursorNameOf(int panel) {
   return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
 }
 
+// A saved directory as the panel shows it, or empty when it cannot be entered. A state
+// file edited by hand may hold "c:\work\..\src\": the panel gets the directory's full
+// upper-case path, so its title, its parent and every request name it plainly.
+std::string EnterableDirectory(const std::string& saved) {
+  if (saved.empty() || !ChangeDirTo(saved)) return {};
+  std::string full;
+  if (dos::FullPath(saved, full) != dos::kOk || full.size() < 3) return {};
+  if (full.back() != '\\') full += '\\';
+  return full;
+}
+
 }  // namespace
 
 void PutUserCursor() {
@@ -136,7 +147,8 @@ bool StartUp(int argc, char** argv) {
   std::string fallback = FallbackDirectory();
   for (int panel = 0; panel < 2; ++panel) {
     std::string path = (panel == 0 ? Cfg.LeftDir : Cfg.RightDir).Str();
-    Panels[panel].path = !path.empty() && ChangeDirTo(path) ? path : fallback;
+    std::string enterable = EnterableDirectory(path);
+    Panels[panel].path = enterable.empty() ? fallback : enterable;
     Cfg.ActivePanel = static_cast<uint8_t>(panel);
     ScanPanel();
     SortPanel();

@@ -201,3 +201,20 @@ TEST_F(StartupTest, FirstPassEndsWhenTheDefaultsCannotBeWritten) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(StartupTest, SavedDirectoryIsTakenAsItsFullPath) {
+  fs::create_directories(C() / "work");
+  WriteState(StateRecord("c:\\work\\..\\work\\", "d:\\"));
+  hl::Key(0, 0x44);
+  EXPECT_EQ(RunPass(false), 0);
+  std::string state = ReadFile(HomeHost() / "kril.tmp");
+  std::vector<uint8_t> bytes(state.begin(), state.end());
+  EXPECT_EQ(GetString(bytes, 0), "C:\\WORK\\");
+  EXPECT_EQ(GetString(bytes, 81), "D:\\");
+}
+
+}  // namespace
+}  // namespace shelltest
