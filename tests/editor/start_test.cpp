@@ -1,4 +1,6 @@
 // Start-up, the command-line rule, the clock, the user screen and the way out.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "tests/editor/editor_fixture.h"
@@ -87,11 +89,17 @@ TEST_F(EditorTest, EscEndsAndGivesTheUserScreenBack) {
   EXPECT_EQ(row, 3);
 }
 
-TEST_F(EditorTest, ReadErrorsForDirectoriesAndMissingDevices) {
+TEST_F(EditorTest, DirectoriesAndFifosShowTheReadErrorAtOnce) {
   drives_.Dir('E').MakeDir("sub");
-  Run({"E:\\SUB"});
-  EXPECT_TRUE(OnScreen("Error reading file E:\\SUB."));
-  EXPECT_TRUE(OnScreen("Error"));
+  ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+  for (const char* name : {"SUB", "PIPE"}) {
+    SCOPED_TRACE(name);
+    Fresh();
+    Run({std::string("E:\\") + name});
+    EXPECT_TRUE(OnScreen(std::string("Error reading file E:\\") + name + "."));
+    EXPECT_TRUE(OnScreen(" Error "));
+    EXPECT_FALSE(OnScreen("Untitled"));
+  }
 }
 
 TEST_F(EditorTest, AFileTooBigForTheMemoryGuardIsRefused) {
@@ -102,6 +110,24 @@ TEST_F(EditorTest, AFileTooBigForTheMemoryGuardIsRefused) {
   // The box wraps its text at its width.
   EXPECT_TRUE(OnScreen("Not enough memory for this"));
   EXPECT_TRUE(OnScreen("operation."));
+}
+
+TEST_F(EditorTest, PastingPastTheMemoryGuardShowsTheMessageAndGoesOn) {
+  Write("big.txt", std::string(50000, 'x') + "\r\n");
+  fw::SetTextMemoryLimit(400000);
+  hl::Shift(0x02);
+  Key(kb::kEnd);
+  hl::Wait(20);
+  hl::Shift(0);
+  Key(kb::kCtrlIns);
+  for (int i = 0; i < 8; ++i) Key(kb::kShiftIns);
+  Key(kb::kEnter);  // the message's O~K~
+  Type("after");
+  Run({"E:\\BIG.TXT"});
+  fw::SetTextMemoryLimit(SIZE_MAX);
+  // Enter went to the message box, so "after" follows the pastes on the same line.
+  EXPECT_NE(TextRow(1).find("after"), std::string::npos);
+  EXPECT_EQ(TextRow(2), "");
 }
 
 }  // namespace
