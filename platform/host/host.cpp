@@ -471,11 +471,12 @@ struct Host::Impl {
       poll(fds, static_cast<nfds_t>(count), timeout);
 
       if (masterAt >= 0 && fds[masterAt].revents) ptyOpen = ReadPty();
-      if (inputAt >= 0 && (fds[inputAt].revents & (POLLIN | POLLHUP))) {
+      if (inputAt >= 0 && (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
         char buf[4096];
         ssize_t n = read(options.inputFd, buf, sizeof buf);
         if (n > 0) Decode(std::string_view(buf, static_cast<size_t>(n)));
-        if (n == 0) options.inputFd = -1;  // the input is gone; the program runs on
+        // The input is gone (end of file, or the terminal hung up): the program runs on.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) options.inputFd = -1;
       }
       if (fds[wakeAt].revents) {
         char buf[256];
