@@ -133,13 +133,16 @@ void Delay(int ms) {
   pc::Delay(ms);
 }
 
+// The scan code of an extended key is already waiting: no idle call before it, so a
+// program never sleeps (or, headless, ends its script) between the two halves of a key.
 bool KeyPressed() {
+  if (g_pendingScan >= 0) return true;
   pc::Idle();
-  return g_pendingScan >= 0 || bios::KeyWaiting();
+  return bios::KeyWaiting();
 }
 
 char ReadKey() {
-  pc::Idle();
+  if (g_pendingScan < 0) pc::Idle();
   if (g_pendingScan >= 0) {
     char scan = static_cast<char>(g_pendingScan);
     g_pendingScan = -1;
