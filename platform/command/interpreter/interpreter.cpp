@@ -236,6 +236,7 @@ void RunCommand(std::string_view text, bool call) {
 }
 
 void Out(std::string_view text) {
+  if (text.empty()) return;
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
