@@ -413,6 +413,8 @@ struct Host::Impl {
       CaptureFrame(frame, KeyboardOwnerAlive());
       int columns = 80, rows = 25;
       if (options.display) options.display->Size(columns, rows);
+      // The 8x8-font mode of the "adapter" gives as many rows as the terminal has room for.
+      pc::Platform().adapterRows.store(rows >= 50 ? 50 : 43, std::memory_order_relaxed);
       std::string out = renderer.Render(frame, columns, rows);
       if (!out.empty() && options.display) options.display->Write(out);
       last = Clock::now();

@@ -10,6 +10,7 @@
 
 #include "platform/host/test_frontend.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/mouse.h"
 #include "platform/pc/pc.h"
 
 namespace host {
@@ -153,6 +154,12 @@ TEST(Routing, MouseReachesTheDriverAndTheWheelStepsTheCursor) {
     })) << s.column
         << "," << s.row << " buttons " << s.buttons;
   }
+  // The host draws the driver's cursor as an inverted cell while it is shown.
+  mouse::Show();
+  t.SendMouse(5, 3, 0);
+  EXPECT_TRUE(t.WaitUntil(
+      [&] { return t.Rendered().find("\x1b[3;5H\x1b[0;30;47m ") != std::string::npos; }));
+  mouse::Hide();
   t.SendWheel(5, 5, true);
   t.SendWheel(5, 5, false);
   EXPECT_EQ(h.Keys(2), (std::vector<uint16_t>{0x4800, 0x5000}));
