@@ -39,6 +39,7 @@ Dialog::Dialog(const Rect& bounds, std::string t) : Window(bounds, std::move(t),
   flags = kWfMove | kWfClose;
   growMode = 0;
   palette = kWpGray;
+  state |= kSfShadow;
 }
 
 Palette Dialog::GetPalette() const {
@@ -632,10 +633,6 @@ std::string StringList::GetText(int item, int width) const {
   std::string s = items[item];
   if (static_cast<int>(s.size()) > width) s.resize(width);
   return s;
-}
-
-void StringList::SelectItem(int item) {
-  ListViewer::SelectItem(item);
 }
 
 }  // namespace fw

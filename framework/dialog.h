@@ -132,7 +132,6 @@ class StringList : public ListViewer {
     SetRange(static_cast<int>(this->items.size()));
   }
   std::string GetText(int item, int width) const override;
-  void SelectItem(int item) override;
   std::vector<std::string> items;
 };
 

@@ -177,7 +177,6 @@ class EditWindow : public Window {
   EditWindow(const Rect& bounds, const std::string& fileName, int number);
   std::string Title(int maxWidth) const override;
   void Close() override;
-  void HandleEvent(Event& event) override;
   void SizeLimits(Point& min, Point& max) const override;
 
   FileEditor* editor = nullptr;

@@ -221,10 +221,6 @@ void EditWindow::Close() {
   Window::Close();
 }
 
-void EditWindow::HandleEvent(Event& event) {
-  Window::HandleEvent(event);
-}
-
 void EditWindow::SizeLimits(Point& min, Point& max) const {
   Window::SizeLimits(min, max);
   min = {24, 6};

@@ -200,6 +200,7 @@ int MenuBar::Run(int index, bool byMouse) {
 // --- MenuBox ------------------------------------------------------------------------
 
 MenuBox::MenuBox(const Rect& bounds, const MenuItem& m) : View(bounds), menu(m) {
+  state |= kSfShadow;
   selected = -1;
   Step(1);
 }

@@ -202,6 +202,23 @@ Group* View::TopGroup() {
   return p;
 }
 
+void View::PaintShadow(const Rect& clip) {
+  Program* p = TheProgram();
+  if (!p || !GetState(kSfVisible | kSfShadow)) return;
+  Rect g = GlobalBounds();
+  const Rect parts[2] = {Rect(g.b.x, g.a.y + 1, g.b.x + 2, g.b.y + 1),
+                         Rect(g.a.x + 2, g.b.y, g.b.x, g.b.y + 1)};
+  uint8_t attr = p->Monochrome() ? 0x07 : 0x08;
+  for (const Rect& part : parts) {
+    Rect r = part.Intersect(clip);
+    for (int y = r.a.y; y < r.b.y; ++y)
+      for (int x = r.a.x; x < r.b.x; ++x) {
+        uint16_t* cell = p->Cell(x, y);
+        *cell = static_cast<uint16_t>(attr << 8 | (*cell & 0xFF));
+      }
+  }
+}
+
 void View::Paint(const Rect& clip) {
   if (!GetState(kSfVisible)) return;
   clip_ = GlobalBounds().Intersect(clip);
@@ -233,7 +250,10 @@ void Group::Paint(const Rect& clip) {
   if (clip_.Empty()) return;
   Draw();
   Rect mine = clip_;
-  for (auto& child : children_) child->Paint(mine);
+  for (auto& child : children_) {
+    child->Paint(mine);
+    child->PaintShadow(mine);
+  }
   clip_ = mine;
 }
 

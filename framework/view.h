@@ -115,12 +115,10 @@ enum : uint16_t {
   kSfVisible = 0x0001,
   kSfCursorVis = 0x0002,
   kSfCursorIns = 0x0004,  // block cursor
-  kSfActive = 0x0010,
   kSfSelected = 0x0020,
-  kSfFocused = 0x0040,
   kSfDragging = 0x0080,
   kSfModal = 0x0200,
-  kSfExposed = 0x0800,
+  kSfShadow = 0x0400,  // a shadow to the right and below, over what lies behind
 };
 
 // Option bits.
@@ -196,8 +194,6 @@ class View {
   void Hide() { SetState(kSfVisible, false); }
   bool GetState(uint16_t flag) const { return (state & flag) == flag; }
   void Select();
-  void Focus() { Select(); }
-  void ClearEvent(Event& event) { event.Clear(), (void)this; }
   // Waits for the next mouse event of `mask` (tracking while a button is held); false
   // when the button was released.
   bool MouseEvent(Event& event, uint16_t mask);
@@ -205,6 +201,8 @@ class View {
 
   // Paint this view (and its children) clipped to `clip` (global).
   virtual void Paint(const Rect& clip);
+  // Darkens the cells of this view's shadow inside `clip`.
+  void PaintShadow(const Rect& clip);
 
   Group* owner = nullptr;
   Point origin, size, cursor;
@@ -240,7 +238,6 @@ class Group : public View {
   }
   // Takes the view out; the caller gets ownership back.
   std::unique_ptr<View> Remove(View* view);
-  void Destroy(View* view) { Remove(view); }
   void SetCurrent(View* view);
   void SelectNext(bool forwards);
   void BringToFront(View* view);

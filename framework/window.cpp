@@ -306,7 +306,6 @@ void ScrollBar::HandleEvent(Event& event) {
   auto notify = [&] { Message(target ? target : owner, kEvBroadcast, kCmScrollBarChanged, this); };
   int part = posOf(event);
   int len = Length();
-  int64_t before = value;
   if (part == ThumbPos() && len > 3) {
     Event e;
     while (MouseEvent(e, kEvMouseMove)) {
@@ -328,7 +327,6 @@ void ScrollBar::HandleEvent(Event& event) {
       }
     } while (MouseEvent(e, kEvMouseAuto));
   }
-  (void)before;
   event.Clear();
 }
 

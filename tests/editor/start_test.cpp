@@ -42,6 +42,23 @@ TEST_F(EditorTest, MenuBarStatusLineAndClock) {
   EXPECT_NE(status.find("Alt+F5 Screen"), std::string::npos);
 }
 
+TEST_F(EditorTest, MonochromeAdapterGetsMonochromeAttributes) {
+  hl::Options mono;
+  mono.monochrome = true;
+  hl::Start(mono);
+  dos::SetCurrentDrive(4);
+  Write("f.txt", "text\r\n");
+  Key(kb::kF7);  // a dialog over the window, so every kind of view is on the screen
+  Run({"E:\\F.TXT"});
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      uint8_t a = hl::Attr(column, row);
+      EXPECT_TRUE(a == 0x07 || a == 0x0F || a == 0x70 || a == 0x7F)
+          << "column " << column << " row " << row << " attribute " << int(a);
+    }
+  EXPECT_TRUE(OnScreen(" Find "));
+}
+
 TEST_F(EditorTest, ClockRunsWhileWaiting) {
   hl::Wait(2100);
   Run({});
