@@ -60,6 +60,9 @@ TEST_F(CommandTest, ChildRunsInTheCurrentDosDirectory) {
   ASSERT_EQ(dos::DosPathOf(C("Long Directory Name"), alias), 0);
   auto r = Run("", "CD " + alias + "\nC:\\BIN\\WHERE\nEXIT\n", true);
   EXPECT_NE(r.out.find("cwd=" + C("Long Directory Name") + "\n"), std::string::npos) << r.out;
+  // The long name typed as it stands finds the same directory.
+  r = Run("", "CD \"Long Directory Name\"\nCD\nEXIT\n", true);
+  EXPECT_NE(r.out.find(">" + alias + "\r\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CommandTest, ArgumentsForHostPrograms) {

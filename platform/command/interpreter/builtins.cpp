@@ -1,11 +1,14 @@
 // The internal commands that keep no files: the table, CD and drive change, CLS, ECHO,
 // SET, PATH, EXIT, VER, REM, PAUSE and CALL.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 
 #include "platform/command/interpreter/interpreter.h"
 #include "platform/command/process.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_path.h"
 
 namespace command {
 
@@ -55,7 +58,17 @@ void Cd(const std::string& tail) {
     OutLine(DriveText(drive) + "\\" + dir);
     return;
   }
-  if (dos::ChDir(path) != dos::kOk) ErrLine("Invalid directory");
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+    path = path.substr(1, path.size() - 2);
+  if (dos::ChDir(path) == dos::kOk) return;
+  // A long host name typed as it stands ("CD My Projects"): its DOS name is taken.
+  std::string here, dosName;
+  struct stat st;
+  if (path.find_first_of("\\:/") == std::string::npos && dos::HostPathOf(".", here) == dos::kOk &&
+      stat((here + "/" + path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      dos::DosPathOf(here + "/" + path, dosName) == dos::kOk && dos::ChDir(dosName) == dos::kOk)
+    return;
+  ErrLine("Invalid directory");
 }
 
 void Cls(const std::string&) {
