@@ -42,7 +42,7 @@ struct HostOptions {
   Display* display = nullptr;
   bool reportsReleases = false;  // kitty protocol: modifier presses and releases arrive
   ColourMode colours = ColourMode::kAnsi16;
-  int escapeTimeoutMs = 30;  // a lone ESC is the Esc key after this much quiet
+  int escapeTimeoutMs = 50;  // a lone ESC is the Esc key after this much quiet
   int maxFps = 60;
 };
 
