@@ -52,11 +52,11 @@ bool SameFile(std::string_view a, std::string_view b) {
 
 void CopyFile(std::string_view source, std::string_view target, std::string_view name,
               OpProgress& progress) {
-  CopyFileKnown(source, target, name, -1, progress);
+  CopyFileKnown(source, target, name, -1, false, progress);
 }
 
 void CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
-                   int sourceAttr, OpProgress& progress) {
+                   int sourceAttr, bool targetNew, OpProgress& progress) {
   const std::string from = Join(source, name), to = Join(target, name);
   dos::Handle in = dos::kNoHandle;
   if (dos::Open(from, dos::kRead, in) != dos::kOk) {
@@ -71,7 +71,7 @@ void CopyFileKnown(std::string_view source, std::string_view target, std::string
   int64_t replaced = 0;
   bool exists = false;
   dos::SearchRec old;
-  if (dos::FindFirst(to, 0x37, old) == dos::kOk) {
+  if (!targetNew && dos::FindFirst(to, 0x37, old) == dos::kOk) {
     exists = !(old.attr & dos::kDirectory);
     replaced = exists ? static_cast<int64_t>(old.size) : 0;
     // Replacing a file by itself (two drive letters, a link, two spellings of one
@@ -163,7 +163,7 @@ void MoveFileAs(std::string_view source, std::string_view target, std::string_vi
     Step(progress);
     return;
   }
-  CopyFileKnown(source, target, name, attr, progress);
+  CopyFileKnown(source, target, name, attr, false, progress);
   if (ErrorCode != kNoError) return;
   // Setting attributes through a link would change the file it points to.
   if (!link && dos::SetAttr(from, dos::kArchive) != dos::kOk) {

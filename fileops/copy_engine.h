@@ -28,9 +28,11 @@ bool SameFile(std::string_view a, std::string_view b);
 void MoveFile(std::string_view source, std::string_view target, std::string_view name, int64_t size,
               OpProgress& progress);
 
-// For walks that have the source's search result already: whether it is a symbolic
-// link, and its attributes (-1: read them).
+// For walks that have the source's search result already: its attributes (-1: read
+// them), and whether the target directory is one the walk made itself, so that nothing
+// can stand under the name yet.
 void CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
-                   int sourceAttr, OpProgress& progress);
+                   int sourceAttr, bool targetNew, OpProgress& progress);
+// MoveFile for a walk that knows whether the source is a symbolic link.
 void MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
                 int64_t size, bool link, int attr, OpProgress& progress);

@@ -119,7 +119,7 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
     if (move)
       MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr, progress);
     else
-      CopyFileKnown(s, t, rec.name, rec.attr, progress);
+      CopyFileKnown(s, t, rec.name, rec.attr, true, progress);
     return ErrorCode == kNoError;
   });
   if (ErrorCode != kNoError) return;

@@ -19,10 +19,10 @@ struct TreeCounts {
 void CountTree(std::string_view dir, TreeCounts& counts);
 // Removes everything below dir, not dir itself; done grows by each removed file's size.
 void DeleteTree(std::string_view dir, OpProgress& progress);
-// Copies everything below source into target (which exists).
+// Copies everything below source into target, a directory the caller has just made.
 void CopyTree(std::string_view source, std::string_view target, OpProgress& progress);
-// Moves everything below source into target (which exists), removing the emptied source
-// directories below source.
+// Moves everything below source into target (a directory the caller has just made),
+// removing the emptied source directories below source.
 void MoveTree(std::string_view source, std::string_view target, OpProgress& progress);
 
 // True when dir is the directory `tree` or lies inside it (by identity, so two spellings
