@@ -194,6 +194,8 @@ class View {
   void Hide() { SetState(kSfVisible, false); }
   bool GetState(uint16_t flag) const { return (state & flag) == flag; }
   void Select();
+  void Focus() { Select(); }
+  void ClearEvent(Event& event) { event.Clear(); }
   // Waits for the next mouse event of `mask` (tracking while a button is held); false
   // when the button was released.
   bool MouseEvent(Event& event, uint16_t mask);
@@ -238,6 +240,7 @@ class Group : public View {
   }
   // Takes the view out; the caller gets ownership back.
   std::unique_ptr<View> Remove(View* view);
+  void Destroy(View* view) { Remove(view); }
   void SetCurrent(View* view);
   void SelectNext(bool forwards);
   void BringToFront(View* view);
