@@ -41,10 +41,13 @@ inline void Click(int column, int row, int buttons = 1) {
   hl::Mouse(column, row, buttons);
   hl::Mouse(column, row, 0);
 }
-// Alt pressed and released with no key between.
+// Alt pressed and released with no key between, pauses around it: the main loop sees the
+// press after start-up or the command before, and the release before the next key.
 inline void TapAlt() {
+  hl::Wait(50);
   hl::Shift(0x08);
   hl::Shift(0);
+  hl::Wait(50);
 }
 
 class PanelCommandsTest : public shelltest::ShellTest {
