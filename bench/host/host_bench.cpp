@@ -48,7 +48,10 @@ void KeystrokeToScreen(benchmark::State& state, bool systemProgram) {
     auto start = Clock::now();
     t.SendKey(static_cast<uint32_t>(key));
     t.WaitUntil([&] { return t.Screen() != before; }, 2000);
-    t.WaitUntil([&] { return t.Frames() > frames; }, 2000);
+    // WaitUntil wakes on screen changes; a finished frame changes nothing, so poll finely.
+    auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (t.Frames() <= frames && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     state.SetIterationTime(Seconds(Clock::now() - start));
     if (!systemProgram && i % 60 == 0) t.SendKey(host::kEnter);
     t.WaitIdle(20);
