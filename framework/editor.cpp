@@ -93,6 +93,10 @@ void Editor::ChangeBounds(const Rect& bounds) {
 
 void Editor::SetText(std::string&& text) {
   buffer.Assign(std::move(text));
+  TextReplaced();
+}
+
+void Editor::TextReplaced() {
   cur_ = curLine_ = anchor_ = selStart_ = selEnd_ = 0;
   topPtr_ = topLine_ = leftCol_ = 0;
   undo_.clear();

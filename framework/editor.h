@@ -111,6 +111,8 @@ class Editor : public View {
   std::string Text() const { return buffer.Text(0, buffer.Length()); }
   // Replaces the text (the string is taken over); cursor at the start.
   void SetText(std::string&& text);
+  // After the buffer was loaded in place: cursor, view and undo start afresh.
+  void TextReplaced();
   // The line end that Enter inserts: the file's own.
   std::string lineEnd = "\r\n";
 

@@ -65,38 +65,29 @@ bool FileEditor::Load() {
     return false;
   }
   uint64_t size = 0;
-  std::string text;
   bool ok = dos::FileSize(h, size) == dos::kOk;
+  char* dest = nullptr;
   try {
-    if (size >= TextMemoryLimit()) throw std::bad_alloc();
-    if (ok) text.resize(static_cast<size_t>(size));
+    if (size >= TextMemoryLimit() || size > SIZE_MAX / 2) throw std::bad_alloc();
+    dest = buffer.PrepareLoad(ok ? static_cast<size_t>(size) : 0);
   } catch (const std::bad_alloc&) {
-    dos::Close(h);
-    Editors().dialog(kEdOutOfMemory, "", nullptr);
-    return false;
-  } catch (const std::length_error&) {
     dos::Close(h);
     Editors().dialog(kEdOutOfMemory, "", nullptr);
     return false;
   }
   size_t got = 0;
-  while (ok && got < text.size()) {
+  while (ok && got < size) {
     size_t done = 0;
-    size_t want = std::min(kReadChunk, text.size() - got);
-    if (dos::Read(h, text.data() + got, want, done) != dos::kOk) ok = false;
+    size_t want = std::min<size_t>(kReadChunk, static_cast<size_t>(size) - got);
+    if (dos::Read(h, dest + got, want, done) != dos::kOk) ok = false;
     if (done == 0) break;
     got += done;
   }
   dos::Close(h);
+  buffer.FinishLoad(ok ? got : 0);
+  TextReplaced();
   if (!ok) {
     Editors().dialog(kEdReadError, fileName, nullptr);
-    return false;
-  }
-  text.resize(got);
-  try {
-    SetText(std::move(text));
-  } catch (const std::bad_alloc&) {
-    Editors().dialog(kEdOutOfMemory, "", nullptr);
     return false;
   }
   lineEnd = LineEndOf(buffer);

@@ -59,6 +59,28 @@ void TextBuffer::Assign(std::string&& text) {
   Adopt(fresh);
 }
 
+char* TextBuffer::PrepareLoad(size_t size) {
+  Account(data_.size(), size + kMinGap);
+  // The old text goes first, so the peak is one copy of the file.
+  g_used -= std::min(g_used, data_.size());
+  std::vector<char>().swap(data_);
+  std::vector<char> fresh(size + kMinGap);
+  Adopt(fresh);
+  gapStart_ = 0;
+  gapEnd_ = kMinGap;
+  lineFeeds_ = 0;
+  return data_.data() + kMinGap;
+}
+
+void TextBuffer::FinishLoad(size_t count) {
+  size_t room = data_.size() - gapEnd_;
+  count = std::min(count, room);
+  // The loaded bytes sit behind the gap; the unused tail joins the gap.
+  std::memmove(data_.data() + gapEnd_ + (room - count), data_.data() + gapEnd_, count);
+  gapEnd_ += room - count;
+  lineFeeds_ = CountLineFeeds(0, Length());
+}
+
 void TextBuffer::MoveGap(size_t pos) {
   size_t gap = gapEnd_ - gapStart_;
   if (pos == gapStart_) return;

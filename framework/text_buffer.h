@@ -28,6 +28,10 @@ class TextBuffer {
   }
   // Replaces the whole text (the string's memory is taken over).
   void Assign(std::string&& text);
+  // Loading in place, without a second copy of a large file: room for `size` bytes to be
+  // filled by the caller, then FinishLoad with the count actually filled.
+  char* PrepareLoad(size_t size);
+  void FinishLoad(size_t count);
   void Insert(size_t pos, std::string_view text);
   void Erase(size_t pos, size_t count);
   std::string Text(size_t pos, size_t count) const;
