@@ -2,9 +2,12 @@
 // driver while a system program holds the keyboard, and the pty again once it is gone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,39 @@ TEST(Demo, DrawsReadsKeysAndMouseAndRunsAHostCommand) {
   ASSERT_TRUE(t.WaitForText("KRIL platform demo"));
   t.SendKey(kEscape);
   EXPECT_EQ(t.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A system program started with no host: under a terminal it runs again under the `kril`
+// beside it; without one it refuses.
+TEST(Session, WithoutAHostTheProgramGetsOneOrRefuses) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/kril-host-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  fs::copy_file(HOST_TEST_PROGRAM, dir / "prog");
+  // Any program whose main becomes the console host when it finds no PC will do as `kril`.
+  fs::copy_file(KRILDEMO_PROGRAM, dir / "kril");
+  fs::path out = dir / "screen.txt";
+
+  std::string refuse = "env -u KRIL_PC_FD " + (dir / "prog").string() + " probe " + out.string() +
+                       " </dev/null >/dev/null 2>&1";
+  int status = std::system(refuse.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_FALSE(fs::exists(out));
+
+  TestOptions o;
+  o.program = (dir / "prog").string();
+  o.args = {"probe", out.string()};
+  o.environment = {"KRIL_PC_FD"};
+  TestTerminal t(o);
+  EXPECT_EQ(t.WaitExit(), 0);
+  EXPECT_TRUE(fs::exists(out)) << "the program ran under a host of its own";
+  fs::remove_all(dir);
 }
 
 }  // namespace
