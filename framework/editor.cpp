@@ -514,8 +514,8 @@ void Editor::HandleKey(Event& event) {
         DeleteRange(buffer.LineStart(cur_), buffer.NextLine(cur_));
         break;
       }
-      if (c == '\t' || (c >= 0x20 && c != 0x7F && (event.ScanCode() != 0 || c >= 0x80)) ||
-          (c >= 0x80 && event.ScanCode() == 0)) {
+      // Alt and function keys have no character; Ctrl+Backspace gives DEL (7Fh).
+      if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
         char ch = static_cast<char>(c);
         if (overwrite && !HasSelection() && !buffer.IsLineEnd(cur_)) {
           DeleteRange(cur_, cur_ + 1);

@@ -168,10 +168,15 @@ size_t TextBuffer::FindLF(size_t from) const {
 }
 
 size_t TextBuffer::FindLFBack(size_t before) const {
-  while (before > 0) {
-    --before;
-    if (At(before) == '\n') return before;
+  // Raw scans of the two parts: a line of many megabytes is walked on every cursor move.
+  if (before > gapStart_) {
+    const char* base = data_.data() + (gapEnd_ - gapStart_);
+    for (size_t i = before; i > gapStart_; --i)
+      if (base[i - 1] == '\n') return i - 1;
+    before = gapStart_;
   }
+  for (size_t i = before; i > 0; --i)
+    if (data_[i - 1] == '\n') return i - 1;
   return std::string::npos;
 }
 
