@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -226,6 +228,23 @@ int RunAsNobody(const std::function<int()>& body) {
   if (!WIFEXITED(status)) return -1;
   int code = WEXITSTATUS(status);
   return code == 200 ? -1 : code;
+}
+
+void CopyHomeFolder(const std::string& directory) {
+  namespace fs = std::filesystem;
+  static const char* const kState[] = {"kril.cfg", "kril.tmp", "kril.sel",
+                                       "kril.mem", "kril.prn", "temp.bat"};
+  fs::create_directories(directory);
+  for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename().string();
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool state = lower.back() == '$';
+    for (const char* s : kState) state |= lower == s;
+    if (state) continue;
+    fs::copy_file(entry.path(), fs::path(directory) / name, fs::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace kril::test

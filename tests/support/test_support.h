@@ -100,4 +100,9 @@ std::string AddManyEntries(const std::string& root, std::string_view name = "man
 // and the test should skip.
 int RunAsNobody(const std::function<int()>& body);
 
+// Fills `directory` with the programs and shipped files of the build's home folder, but
+// none of the state a run leaves there (KRIL.CFG, KRIL.TMP, KRIL.SEL, KRIL.MEM, TEMP.BAT,
+// temporaries), so an end-to-end run starts as on a fresh install whatever was run before.
+void CopyHomeFolder(const std::string& directory);
+
 }  // namespace kril::test

@@ -18,13 +18,8 @@ std::string Dump(const host::TestTerminal& term) {
 
 TEST(ViewerEndToEnd, F3ShowsScrollsAndQuits) {
   kril::test::TempDir root;
-  root.MakeDir("home");
   // A home folder of its own, so the state files of the run stay out of the build tree.
-  for (const auto& entry : std::filesystem::directory_iterator(KRIL_HOME_DIR))
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(),
-                                 std::filesystem::path(root.Path("home")) / entry.path().filename(),
-                                 std::filesystem::copy_options::copy_symlinks);
+  kril::test::CopyHomeFolder(root.Path("home"));
   std::string text;
   for (int i = 1; i <= 40; ++i) text += "linux line " + std::to_string(i) + "\n";
   root.Write("work/notes.txt", text);
