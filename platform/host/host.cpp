@@ -119,6 +119,7 @@ struct Host::Impl {
   Host& self;
   HostOptions options;
   int master = -1;
+  int slaveHold = -1;
   int wake[2] = {-1, -1};
   int ptyRows = 25;
   std::unique_ptr<PtyScreen> screen;
@@ -315,6 +316,12 @@ struct Host::Impl {
     if (master < 0) return false;
     if (grantpt(master) != 0 || unlockpt(master) != 0) return false;
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The host keeps the slave open too: a master whose slave is not (yet, or no longer)
+    // open reports a hang-up, and output the child wrote just before it ended can be lost.
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0) return false;
+    slaveHold = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveHold < 0) return false;
     ptyRows = bios::Rows();
     SetPtySize();
     return true;
@@ -501,14 +508,20 @@ struct Host::Impl {
         if (done == pid) exited = true;
       }
     }
-    // Output the program wrote just before it ended still belongs on the screen.
-    if (ptyOpen) ReadPty();
+    // Output the program wrote just before it ended still belongs on the screen; the kernel
+    // hands pty data over asynchronously, so read until it has been quiet for a moment.
+    for (int round = 0; ptyOpen && round < 25; ++round) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) break;
+      ptyOpen = ReadPty();
+    }
     if (pidfd >= 0) close(pidfd);
     stopRender = true;
     pc::NotifyChanged();
     render.join();
     close(master);
-    master = -1;
+    close(slaveHold);
+    master = slaveHold = -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 1;
