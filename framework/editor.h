@@ -170,6 +170,7 @@ class FileEditor : public Editor {
   bool Save();
   bool SaveAs();
   bool SaveFile();
+  bool WriteInPlace();
 
   std::string fileName;  // full DOS path; empty: untitled
 };

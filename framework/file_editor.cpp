@@ -44,6 +44,13 @@ bool WriteAll(dos::Handle h, std::string_view data) {
   return true;
 }
 
+bool IsLink(const std::string& path) {
+  dos::SearchRec rec;
+  bool link = dos::FindFirst(path, dos::kHidden | dos::kSystem, rec) == dos::kOk && rec.link;
+  dos::FindClose(rec);
+  return link;
+}
+
 }  // namespace
 
 FileEditor::FileEditor(const Rect& bounds, ScrollBar* h, ScrollBar* v, Indicator* ind,
@@ -117,6 +124,9 @@ bool FileEditor::SaveFile() {
     Editors().dialog(kEdCreateError, fileName, nullptr);
     return false;
   }
+  // Renaming over a symbolic link would replace the link and leave its target as it was:
+  // a link's target is written in place instead.
+  if (exists && IsLink(fileName)) return WriteInPlace();
   std::string dir = DirectoryOf(fileName), temp;
   dos::Handle h = dos::kNoHandle;
   int err = dos::kFileExists;
@@ -146,6 +156,23 @@ bool FileEditor::SaveFile() {
   if (err != dos::kOk) {
     dos::Erase(temp);
     Editors().dialog(kEdCreateError, fileName, nullptr);
+    return false;
+  }
+  modified = false;
+  Changed();
+  return true;
+}
+
+bool FileEditor::WriteInPlace() {
+  dos::Handle h = dos::kNoHandle;
+  if (dos::Create(fileName, 0, h) != dos::kOk) {
+    Editors().dialog(kEdCreateError, fileName, nullptr);
+    return false;
+  }
+  bool ok = WriteAll(h, buffer.Part1()) && WriteAll(h, buffer.Part2());
+  ok = dos::Close(h) == dos::kOk && ok;
+  if (!ok) {
+    Editors().dialog(kEdWriteError, fileName, nullptr);
     return false;
   }
   modified = false;

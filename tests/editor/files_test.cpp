@@ -1,6 +1,7 @@
 // Loading and saving: the save questions, failed saves, no backup files, the file and
 // change-directory dialogs.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "tests/editor/editor_fixture.h"
@@ -83,6 +84,18 @@ TEST_F(EditorTest, DISABLED_SavingKeepsThePermissions) {
   struct stat st;
   ASSERT_EQ(stat((dir_ + "/f.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(EditorTest, SavingThroughALinkWritesItsTarget) {
+  Write("real.txt", "old\r\n");
+  ASSERT_EQ(symlink("real.txt", (dir_ + "/link.txt").c_str()), 0);
+  Type("X");
+  Key(kb::kF2);
+  Run({"E:\\LINK.TXT"});
+  EXPECT_EQ(Read("real.txt"), "Xold\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ + "/link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(EditorTest, AReadOnlyFileIsNotReplaced) {
