@@ -72,6 +72,17 @@ TEST_F(CommandTest, LcopyKeepsDatesAttributesLinksAndLongNames) {
   EXPECT_EQ(Lf(one.out), "C:\\SRC\\TREE\\SUB\\F.TXT\n        1 File(s) copied\n");
   EXPECT_EQ(Read(D("f.txt")), "f");
 
+  // A tail far beyond DOS's 126 characters reaches LCOPY whole.
+  std::string deep = "src";
+  for (int i = 0; i < 16; ++i) deep += "/level" + std::to_string(i % 10) + "x";
+  Write(C(deep + "/deep.txt"), "deep");
+  std::string dosDeep = "C:\\" + deep + "\\DEEP.TXT";
+  for (char& c : dosDeep)
+    if (c == '/') c = '\\';
+  ASSERT_GT(dosDeep.size(), 130u);
+  EXPECT_EQ(Run("LCOPY " + dosDeep + " D:\\").status, 0);
+  EXPECT_EQ(Read(D("deep.txt")), "deep");
+
   struct Case {
     const char* line;
     const char* message;
