@@ -2,6 +2,8 @@
 // commands, SET and PATH, and the messages of what fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dos/host_path.h"
 #include "tests/command/command_fixture.h"
 
@@ -99,6 +101,18 @@ TEST_F(CommandTest, FileCommands) {
   Run("DEL *.*", "y\n");
   EXPECT_FALSE(std::filesystem::exists(C("a.txt")));
   EXPECT_TRUE(std::filesystem::exists(C(".hidden")));
+}
+
+TEST_F(CommandTest, PauseAndPagedDirWaitForAKey) {
+  EXPECT_EQ(Lf(Run("PAUSE", "k").out), "Press any key to continue . . .\n");
+  for (int i = 0; i < 30; ++i) Write(C("f" + std::to_string(i) + ".txt"), "");
+  // 23 lines a page on a 25-row screen: 4 heading lines, 30 files and the total.
+  std::string out = Lf(Run("DIR /P", "kk").out);
+  size_t first = out.find("Strike a key when ready . . .\n");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.begin() + long(first), '\n'), 23) << out;
+  EXPECT_EQ(out.find("Strike", first + 1), std::string::npos) << out;
+  EXPECT_NE(out.find("       30 File(s)"), std::string::npos) << out;
 }
 
 TEST_F(CommandTest, Failures) {
