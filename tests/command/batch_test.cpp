@@ -73,6 +73,11 @@ TEST_F(CommandTest, ExitCodeIsTheErrorLevel) {
   auto r = Run("T.BAT");
   EXPECT_NE(r.out.find("still running"), std::string::npos);
   EXPECT_EQ(r.status, 7);
+  // A batch file in a pipe runs every line, programs included.
+  Write(C("two.bat"), "@ECHO OFF\r\nC:\\BIN\\EXIT0\r\nECHO second\r\n");
+  std::string piped = Lf(Run("TWO | cat").out);
+  EXPECT_NE(piped.find("prog=exit0\n"), std::string::npos) << piped;
+  EXPECT_NE(piped.find("second\n"), std::string::npos) << piped;
   // A failing stage before the last of a pipe does not set the level.
   EXPECT_EQ(Run("C:\\BIN\\EXIT7 | C:\\BIN\\EXIT0").status, 0);
 }

@@ -166,6 +166,10 @@ void RunPipe(const std::vector<Stage>& stages) {
 
 void RunProgram(const std::string& name, const std::string& tail, bool call) {
   State& st = g_state;
+  // Only a pipe stage's own program may take the stage's process; the lines of a batch
+  // file run in it start theirs as children.
+  bool replace = st.inChild;
+  st.inChild = false;
   Found found;
   if (!FindProgram(name, found)) {
     ErrLine("Bad command or file name");
@@ -184,7 +188,7 @@ void RunProgram(const std::string& name, const std::string& tail, bool call) {
   child.argv = dos::launch::ChildArguments(found.hostPath, tail);
   child.tail = tail;
   child.hostDir = dos::launch::CurrentHostDir();
-  if (st.inChild) dos::launch::ExecChild(child);
+  if (replace) dos::launch::ExecChild(child);
   dos::launch::Job job;
   pid_t pid = job.Fork(-1, -1, {});
   if (pid < 0) {
