@@ -538,6 +538,15 @@ void Editor::HandleEvent(Event& event) {
     case kEvMouseDown: {
       bool extend = event.shift & kShiftAny;
       MoveCursor(PosAtPoint(MakeLocal(event.where)), extend);
+      if (event.doubleClick) {  // a double click takes the word under the pointer
+        size_t from = cur_, to = cur_;
+        while (from > 0 && WordChar(buffer.At(from - 1))) --from;
+        while (to < buffer.Length() && WordChar(buffer.At(to))) ++to;
+        SetSelection(from, to);
+        lastWasTyping_ = false;
+        event.Clear();
+        return;
+      }
       Event e;
       while (MouseEvent(e, kEvMouseMove | kEvMouseAuto)) {
         Point p = MakeLocal(e.where);

@@ -125,7 +125,10 @@ int Program::Execute() {
 
 void Program::HandleEvent(Event& event) {
   Group::HandleEvent(event);
-  if (event.what == kEvCommand && event.command == cm::kQuit) {
+  if (event.what == kEvCommand && event.command == cm::kMenu && menuBar) {
+    event.Clear();
+    menuBar->Run(0, false);
+  } else if (event.what == kEvCommand && event.command == cm::kQuit) {
     if (Valid(cm::kQuit)) EndModal(cm::kQuit);
     event.Clear();
   }

@@ -119,6 +119,15 @@ TEST_F(EditorTest, MousePlacesTheCursorAndSelects) {
   EXPECT_EQ(TextRow(2), "Zond");
 }
 
+TEST_F(EditorTest, DoubleClickSelectsAWord) {
+  Write("f.txt", "alpha beta gamma\r\n");
+  Click(9, 3);  // in "beta"
+  Click(9, 3);
+  Type("B");
+  Run({"E:\\F.TXT"});
+  EXPECT_EQ(TextRow(1), "alpha B gamma");
+}
+
 TEST_F(EditorTest, ModifiedMarkAndPosition) {
   Write("f.txt", "abc\r\n");
   Run({"E:\\F.TXT"});
