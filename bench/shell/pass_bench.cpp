@@ -49,6 +49,7 @@ struct Tree {
     put(567, "*.*");
     record[1993] = record[1995] = record[1999] = 1;
     std::ofstream(root / "home" / "kril.tmp", std::ios::binary).write(record.data(), 2003);
+    std::ofstream(root / "home" / "kril.sel", std::ios::binary) << "\r\n\r\n\r\n";
     // E: holds the programs, so the command interpreter can start the file manager.
     setenv("KRIL_DRIVES", ("C=" + root.string() + ";E=" + KRIL_HOME_DIR).c_str(), 1);
   }
@@ -94,6 +95,13 @@ std::vector<std::string> FileManagerWords() {
   return {std::string(KRIL_HOME_DIR) + "/krilmain", "4096", "82", "C:\\HOME\\", ""};
 }
 
+// Esc, then F10: the first turn ends the pass (an error box, which would wait, takes the
+// Esc instead).
+void PushKeys() {
+  bios::PushKey(0x011B);
+  bios::PushKey(0x4400);
+}
+
 void SetPassBuffer() {
   uint8_t* buffer = pc::At(pc::kLauncherSegment, pc::kCommandBufferOffset);
   std::string later = "///";
@@ -108,7 +116,7 @@ void BM_FileManagerPass(benchmark::State& state) {
   double cpu = ChildCpu();
   for (auto _ : state) {
     SetPassBuffer();
-    bios::PushKey(0x4400);  // F10: the first turn ends the pass
+    PushKeys();
     int code = Wait(Spawn(FileManagerWords(), false));
     if (code != 0) state.SkipWithError("the file manager failed");
   }
@@ -127,7 +135,7 @@ void BM_FileManagerPassThroughInterpreter(benchmark::State& state) {
   double cpu = ChildCpu();
   for (auto _ : state) {
     SetPassBuffer();
-    bios::PushKey(0x4400);
+    PushKeys();
     if (dos::Exec("E:\\COMMAND.EXE", tail) != 0) state.SkipWithError("no command interpreter");
   }
   state.counters["child_cpu_ms"] =
