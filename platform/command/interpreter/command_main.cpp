@@ -66,8 +66,9 @@ int CommandMain(int, char**) {
   OutLine();
   State& st = Interp();
   std::string line;
-  while (!st.exit) {
-    Out(Prompt());
+  for (bool first = true; !st.exit; first = false) {
+    // DOS leaves a blank line before each prompt, and shows none after ECHO OFF.
+    if (st.echo) Out(first ? Prompt() : "\r\n" + Prompt());
     std::fflush(stdout);
     if (!ReadLine(line)) break;
     RunLine(line);
