@@ -73,6 +73,21 @@ void MenuBar::HandleEvent(Event& event) {
 }
 
 void MenuBar::HandleKey(Event& event) {
+  HandleTopKey(event);
+  if (event.what != kEvKeyDown) return;
+  for (const MenuItem& m : menus_) {
+    for (const MenuItem& item : m.items) {
+      if (item.keyCode != 0 && item.keyCode == event.keyCode && item.command) {
+        event.what = kEvCommand;
+        event.command = item.command;
+        event.info = nullptr;
+        return;
+      }
+    }
+  }
+}
+
+void MenuBar::HandleTopKey(Event& event) {
   if (event.what != kEvKeyDown) return;
   if (event.keyCode == kb::kF10) {
     event.Clear();
@@ -84,16 +99,6 @@ void MenuBar::HandleKey(Event& event) {
       if (HotKey(menus_[i].text) == letter) {
         event.Clear();
         Run(i, false);
-        return;
-      }
-    }
-  }
-  for (const MenuItem& m : menus_) {
-    for (const MenuItem& item : m.items) {
-      if (item.keyCode != 0 && item.keyCode == event.keyCode && item.command) {
-        event.what = kEvCommand;
-        event.command = item.command;
-        event.info = nullptr;
         return;
       }
     }

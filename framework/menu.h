@@ -31,7 +31,9 @@ class MenuBar : public View {
   void Draw() override;
   void HandleEvent(Event& event) override;
   Palette GetPalette() const override;
-  // Keys nobody else took: F10, Alt with a menu's hot letter, an item's key.
+  // F10 and Alt with a menu's hot letter, before the focused view sees them.
+  void HandleTopKey(Event& event);
+  // Keys nobody else took: an item's key (also F10 and the Alt letters).
   void HandleKey(Event& event);
   // Opens menu `index` and lets the user choose; posts the chosen command. Gives it, or 0.
   int Run(int index, bool byMouse);

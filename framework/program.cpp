@@ -205,6 +205,13 @@ void Program::ModalTurn(Group* modal, Event& event) {
       event.Clear();
   }
   try {
+    // Over the desktop, the menu bar's F10 and Alt letters and the status line's keys come
+    // before the focused view, so a view that takes every key (a calculator) cannot lock
+    // them out; a modal dialog sees its keys first, so its own hot letters win.
+    if (event.what == kEvKeyDown && modal == this) {
+      if (menuBar) menuBar->HandleTopKey(event);
+      if (event.what == kEvKeyDown && statusLine) statusLine->HandleKey(event);
+    }
     if (event.what) Deliver(modal, event);
     if (event.what == kEvKeyDown) {
       if (modal == this && menuBar) menuBar->HandleKey(event);

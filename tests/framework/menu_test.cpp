@@ -109,6 +109,36 @@ TEST_F(AppTest, StatusLineKeysAndClicks) {
   EXPECT_EQ(hl::RowText(25, 1, 22), " F2 Save  Alt+C Clip  ");
 }
 
+// A view that takes every key, as a calculator's display does.
+class KeyEater : public fw::View {
+ public:
+  explicit KeyEater(const fw::Rect& r) : fw::View(r) { options |= fw::kOfSelectable; }
+  void HandleEvent(fw::Event& event) override {
+    fw::View::HandleEvent(event);
+    if (event.what == fw::kEvKeyDown) {
+      keys.push_back(event.keyCode);
+      event.Clear();
+    }
+  }
+  std::vector<uint16_t> keys;
+};
+
+TEST_F(AppTest, StatusKeysAndMenuLettersComeBeforeAViewThatTakesEveryKey) {
+  TestApp app;
+  app.Init();
+  auto w = std::make_unique<fw::Window>(fw::Rect(0, 0, 30, 10), "Eater", 0);
+  auto* eater = w->Add(std::make_unique<KeyEater>(fw::Rect(1, 1, 29, 9)));
+  app.desktop->Add(std::move(w));
+  Key(kb::kF2);           // a status key
+  Key(kb::AltCode('F'));  // a menu's hot letter
+  Key(kb::kEnter);        // chooses New in the open menu
+  Key(kb::kF3);           // an item's key: the view takes it
+  Key(kb::kEsc);          // so does Esc, the Exit item's key
+  Run(app);
+  EXPECT_EQ(app.commands, (std::vector<int>{202, 200}));
+  EXPECT_EQ(eater->keys, (std::vector<uint16_t>{kb::kF3, kb::kEsc}));
+}
+
 TEST_F(AppTest, HiddenStatusKeyQuits) {
   TestApp app;
   app.Init();
