@@ -74,6 +74,8 @@ TEST_F(EditorTest, SavingLeavesNoBackupOrTemporaryFile) {
   EXPECT_EQ(names, std::vector<std::string>{"F.TXT"});
 }
 
+// Disabled until dos::ReplaceFile gives the new file the permission bits of the file it
+// replaces: the DOS interface has no call through which the editor could copy them.
 TEST_F(EditorTest, DISABLED_SavingKeepsThePermissions) {
   Write("f.txt", "old\r\n");
   chmod((dir_ + "/f.txt").c_str(), 0640);
