@@ -177,10 +177,10 @@ TEST(RealTerminal, RestoredWhenTheHostIsKilledOrTheProgramCrashes) {
       std::fclose(f);
       children = buf;
     }
-    kill(std::atoi(children.c_str()), SIGSEGV);
+    kill(std::atoi(children.c_str()), SIGKILL);
     EXPECT_TRUE(term.ReadUntil(kLegacyRestore));
     int status = term.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) << status;
     EXPECT_TRUE(term.TermiosRestored());
   }
 }
