@@ -507,6 +507,9 @@ void History::Open() {
   Point deskAt = p->desktop->MakeLocal(at);
   int width = link->size.x + 3;
   int height = std::clamp(static_cast<int>(list.size()) + 2, 3, 9);
+  // Near the bottom of the desktop the list opens above the line instead of below it.
+  if (deskAt.y + height > p->desktop->size.y) deskAt.y = std::max(0, deskAt.y - height - 1);
+  deskAt.x = std::clamp(deskAt.x, 0, std::max(0, p->desktop->size.x - width));
   auto dialog =
       std::make_unique<Dialog>(Rect(deskAt.x, deskAt.y, deskAt.x + width, deskAt.y + height), "");
   std::vector<std::string> items(list.rbegin(), list.rend());
