@@ -12,6 +12,11 @@
 //   term.SendText("dir\r");
 //   EXPECT_EQ(term.WaitExit(), 0);
 //
+// Input is routed as for a user: while a system program holds the keyboard (between its
+// BeginConsoleProgram and its end) keys go to the BIOS buffer, otherwise to the pty, where
+// the launcher or the command interpreter may read them. So wait for the screen (or for
+// WaitForSystemProgram) before typing at a program that is still starting.
+//
 // The PC memory is per process: one TestTerminal at a time, and not together with the
 // headless PC (platform/pc/headless.h) in the same test. Rows and columns are 1-based.
 #pragma once
