@@ -2,6 +2,9 @@
 // right one on D:\, for the user menu, the associations and the memory report.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/pc/headless.h"
@@ -37,5 +40,34 @@ class UserMenuTest : public shelltest::ShellTest {
   static void Enter() { hl::Key(0x0D, 0x1C); }
   static void Esc() { hl::Key(0x1B, 0x01); }
 };
+
+inline  // COMMAND /C line of the home folder, run in a host directory with C: and D: of the
+        // fixture; its standard output and error.
+    std::string
+    RunCommand(const std::string& line, const fs::path& directory, const std::string& drives) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    if (chdir(directory.c_str()) != 0) _exit(99);
+    setenv("KRIL_DRIVES", drives.c_str(), 1);
+    for (const char* name : {"KRIL_PC_FD", "KRIL_CMDTAIL", "KRIL_CMDTAIL_PID", "COMSPEC"})
+      unsetenv(name);
+    std::string program = std::string(KRIL_HOME_DIR) + "/command";
+    execl(program.c_str(), "command", "/C", line.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return text;
+}
 
 }  // namespace usermenutest
