@@ -41,10 +41,10 @@ class UserMenuTest : public shelltest::ShellTest {
   static void Esc() { hl::Key(0x1B, 0x01); }
 };
 
-inline  // COMMAND /C line of the home folder, run in a host directory with C: and D: of the
-        // fixture; its standard output and error.
-    std::string
-    RunCommand(const std::string& line, const fs::path& directory, const std::string& drives) {
+// COMMAND /C line of the home folder, run in a host directory with C: and D: of the
+// fixture; its standard output and error.
+inline std::string RunCommand(const std::string& line, const fs::path& directory,
+                              const std::string& drives) {
   int out[2];
   EXPECT_EQ(pipe(out), 0);
   pid_t pid = fork();
