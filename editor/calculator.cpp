@@ -33,7 +33,7 @@ const char kTitles[20] = {'C', static_cast<char>(kLeftArrow),
 
 CalculatorDisplay::CalculatorDisplay(const fw::Rect& bounds) : fw::View(bounds) {
   options |= fw::kOfSelectable;
-  eventMask = fw::kEvKeyDown | fw::kEvBroadcast | fw::kEvMouseDown;
+  eventMask = fw::kEvKeyDown | fw::kEvBroadcast;
   Reset();
 }
 
@@ -190,8 +190,9 @@ void CalculatorDisplay::HandleEvent(fw::Event& event) {
     // status-line keys (F6, Alt+F3, Ctrl+F6, F10, Alt+X) reach the application, as they
     // would before any view saw them. Esc and Backspace have characters and stay here.
     if (ch != 0) ClearEvent(event);
-  } else if (event.what == fw::kEvBroadcast && event.command == kCmCalcButton && event.info) {
-    auto* button = static_cast<fw::Button*>(event.info);
+  } else if (event.what == fw::kEvBroadcast && event.command == kCmCalcButton) {
+    auto* button = dynamic_cast<fw::Button*>(static_cast<fw::View*>(event.info));
+    if (!button) return;
     ClearEvent(event);
     if (!button->title.empty()) CalcKey(static_cast<uint8_t>(button->title[0]));
   }
