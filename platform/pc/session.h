@@ -5,8 +5,10 @@
 
 namespace pc {
 
-// Attach to the PC (AttachInherited, or a private PC when run outside a host), register
-// as keyboard owner and perform the ordering handshake. False when no PC can be had.
+// Attach to the inherited PC, register as keyboard owner and perform the ordering
+// handshake. Started from a shell with no host, on a terminal, the program runs itself
+// again under the `kril` beside it; without a terminal this returns false. The headless
+// PC of the tests returns true without registering.
 bool BeginConsoleProgram();
 // Give the keyboard back to the pty. Called at exit (also registered with atexit).
 void EndConsoleProgram();
