@@ -124,7 +124,7 @@ TEST_F(CommandTest, Failures) {
       {"nosuch", "Bad command or file name\n", 1},
       {"nosuch.exe /x", "Bad command or file name\n", 1},
       {"CD NOWHERE", "Invalid directory\n", 0},
-      {"Q:", "Invalid drive specification\n", 0},
+      {"Q:", "Invalid drive\n", 0},
       {"TYPE NONE.TXT", "File not found - NONE.TXT\n", 0},
       {"REN NONE.TXT X.TXT", "Duplicate file name or File not found\n", 0},
       {"DEL NONE.TXT", "File not found\n", 0},

@@ -52,7 +52,7 @@ void Cd(const std::string& tail) {
                              : std::toupper(static_cast<unsigned char>(path[0])) - 'A';
     std::string dir;
     if (drive < 0 || drive >= 26 || dos::GetCurDir(drive + 1, dir) != dos::kOk) {
-      ErrLine("Invalid drive specification");
+      ErrLine("Invalid drive");
       return;
     }
     OutLine(DriveText(drive) + "\\" + dir);
@@ -181,7 +181,7 @@ bool RunInternal(const std::string& name, const std::string& tail) {
   std::string upper = UpperText(name);
   if (upper.size() == 2 && std::isalpha(static_cast<unsigned char>(upper[0])) && upper[1] == ':' &&
       Trim(tail).empty()) {
-    if (dos::SetCurrentDrive(upper[0] - 'A') != dos::kOk) ErrLine("Invalid drive specification");
+    if (dos::SetCurrentDrive(upper[0] - 'A') != dos::kOk) ErrLine("Invalid drive");
     return true;
   }
   for (const Internal& internal : kInternals) {

@@ -141,7 +141,7 @@ void Dir(const std::string& tail) {
   std::string pattern = PatternOf(words.empty() ? std::string() : words[0], true);
   std::string full;
   if (dos::FullPath(pattern, full) != dos::kOk) {
-    ErrLine(words.empty() ? "Invalid drive specification" : "Path not found");
+    ErrLine(words.empty() ? "Invalid drive" : "Path not found");
     return;
   }
   std::string dir = DirectoryPart(full);
