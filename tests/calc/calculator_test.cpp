@@ -108,17 +108,20 @@ TEST_F(ToolsTest, ButtonsComputeWithTheMouse) {
   struct Case {
     std::vector<int> buttons;  // by index: 0 "C", 1 left arrow, 3 plus-minus, 12 "1" ...
     const char* display;
+    std::string typedAfter = "";  // the keyboard focus stays on the display
   } cases[] = {
       {{12, 13, 19, 14, 18}, "               15 "},     // 1 2 + 3 =
       {{12, 13, 19, 14, 18, 3}, "              -15 "},  // and the plus-minus
       {{12, 13, 3, 1}, "               -1 "},           // 1 2, plus-minus, left arrow
       {{12, 13, 0}, "                0 "},
       {{4, 7, 9, 2}, "              140 "},  // 7 / 5 %: 7 / (5 / 100)
+      {{12, 19}, "                3 ", "2="},
   };
   for (const Case& c : cases) {
     hl::Start();
     Key(kb::kCtrlF6);
     for (int i : c.buttons) Press(i);
+    Type(c.typedAfter);
     hl::Drain();
     Run();
     EXPECT_EQ(Display(), c.display) << "first button " << c.buttons[0];

@@ -30,6 +30,8 @@ TEST_F(ToolsTest, CalendarWindowShowsTodaysMonth) {
   // Moved and closed, never zoomed or resized: the close mark only.
   EXPECT_EQ(hl::RowText(3, 2, 22), "\xC9\xCD[\xFE]\xCD Calendar \xCD\xCD\xCD\xCD\xCD\xBB");
   EXPECT_EQ(hl::RowText(12, 2, 22), "\xC8" + std::string(20, '\xCD') + "\xBC");
+  // Cyan window colours: another background than the blue editor window's text behind.
+  EXPECT_NE(hl::Attr(kViewColumn, kViewRow + 1) >> 4, hl::Attr(40, 15) >> 4);
   const char* rows[8] = {"December  2026 \x1E  \x1F ", "Su Mo Tu We Th Fr Sa",
                          "       1  2  3  4  5",       " 6  7  8  9 10 11 12",
                          "13 14 15 16 17 18 19",       "20 21 22 23 24 25 26",
