@@ -449,9 +449,12 @@ void Editor::HandleKey(Event& event) {
     case kb::kPgUp:
     case kb::kPgDn: {
       long long d = k == kb::kPgUp ? -page : page;
-      size_t target =
-          static_cast<size_t>(std::max<long long>(0, static_cast<long long>(topLine_) + d));
-      ScrollTo(target, leftCol_);
+      // Paging stops with the last line at the bottom of the view, not at its top.
+      long long lastTop = std::max<long long>(
+          0, static_cast<long long>(buffer.LineFeeds()) - (std::max(1, size.y) - 1));
+      long long top = static_cast<long long>(topLine_);
+      long long target = std::clamp<long long>(top + d, 0, std::max(lastTop, top));
+      ScrollTo(static_cast<size_t>(target), leftCol_);
       vertical(d);
       break;
     }

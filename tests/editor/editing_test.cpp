@@ -119,6 +119,23 @@ TEST_F(EditorTest, MousePlacesTheCursorAndSelects) {
   EXPECT_EQ(TextRow(2), "Zond");
 }
 
+TEST_F(EditorTest, PagingStopsAtTheLastLine) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Write("f.txt", text);
+  Key(kb::kPgDn);
+  Key(kb::kPgDn);
+  Key(kb::kPgDn);
+  Run({"E:\\F.TXT"});
+  // 31 lines (the last one empty) in 21 rows: the view ends on the last line.
+  EXPECT_EQ(TextRow(1), "line 11");
+  EXPECT_EQ(TextRow(20), "line 30");
+  EXPECT_EQ(TextRow(21), "");
+  int column, row;
+  hl::Cursor(column, row);
+  EXPECT_EQ(row, 23);
+}
+
 TEST_F(EditorTest, DoubleClickSelectsAWord) {
   Write("f.txt", "alpha beta gamma\r\n");
   Click(9, 3);  // in "beta"
