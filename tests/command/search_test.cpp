@@ -53,6 +53,23 @@ TEST_F(CommandTest, SearchOrder) {
   EXPECT_NE(Run("MEM.EXE", "", false, {"PATH="}).out.find("Memory Summary:"), std::string::npos);
 }
 
+TEST_F(CommandTest, HostProgramsGetTheDosEnvironmentWithAHostPath) {
+  std::filesystem::create_directories(C("bin"));
+  kril::test::TempDir outside;
+  auto r = Run("", "SET KRILTEST=set in dos\nPATH C:\\BIN\nenv\nEXIT\n", true,
+               {"PATH=" + outside.path() + ":/usr/bin:/bin"});
+  std::string out = Lf(r.out);
+  EXPECT_NE(out.find("\nKRILTEST=set in dos\n"), std::string::npos) << out;
+  // The DOS PATH in host form first, then the host's directories that no drive holds.
+  EXPECT_NE(out.find("\nPATH=" + drives_.Root('C') + "/bin:" + outside.path() + ":/usr/bin:/bin\n"),
+            std::string::npos)
+      << out;
+  // The tail variables name the child they were meant for.
+  size_t pid = out.find("\nKRIL_CMDTAIL_PID=");
+  ASSERT_NE(pid, std::string::npos) << out;
+  EXPECT_NE(out.find("\nKRIL_CMDTAIL=\n"), std::string::npos) << out;
+}
+
 TEST_F(CommandTest, ChildRunsInTheCurrentDosDirectory) {
   Program(C("bin/where"));
   std::filesystem::create_directories(C("Long Directory Name"));
