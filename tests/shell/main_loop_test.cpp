@@ -282,6 +282,22 @@ TEST_F(MainLoopTest, ClockRunsWithThePanelsOffUnlessSnowCheck) {
   EXPECT_NE(hl::RowText(1, 73, 6), " 9:05:");
 }
 
+TEST_F(MainLoopTest, AltAloneStartsTheQuickSearchAndAltWithAKeyDoesNot) {
+  Prepare();
+  hl::Shift(0x08);
+  hl::Shift(0);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(23, 10, 9), " Search: ");
+
+  StartPc();
+  Prepare();
+  hl::Shift(0x08);
+  hl::Key(0, 0x2D);  // Alt-X
+  hl::Shift(0);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_NE(hl::RowText(23, 10, 9), " Search: ");
+}
+
 TEST_F(MainLoopTest, ScreenSaverStartsAfter180IdleSeconds) {
   Prepare();
   hl::Wait(179 * 1000);
