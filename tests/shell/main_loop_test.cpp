@@ -298,6 +298,33 @@ TEST_F(MainLoopTest, AltAloneStartsTheQuickSearchAndAltWithAKeyDoesNot) {
   EXPECT_NE(hl::RowText(23, 10, 9), " Search: ");
 }
 
+TEST_F(MainLoopTest, HistoryRecallStartsAtTheNewestEntryOfThePass) {
+  struct Case {
+    int older, newer;  // Ctrl-E presses, then Ctrl-X presses
+    std::string line;
+  };
+  const Case cases[] = {
+      {1, 0, "third"},  {2, 0, "second"}, {3, 0, "first"}, {4, 0, "first"},
+      {4, 1, "second"}, {4, 2, "third"},  {4, 3, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.older) + " " + std::to_string(test.newer));
+    StartPc();
+    Prepare();
+    std::string state = ReadFile(HomeHost() / "kril.tmp");
+    std::vector<uint8_t> record(state.begin(), state.end());
+    PutString(record, 729, "first");
+    PutString(record, 729 + 79, "second");
+    PutString(record, 729 + 158, "third");
+    record[1997] = 3;
+    WriteState(record);
+    for (int i = 0; i < test.older; ++i) hl::Key(0x05, 0x12);
+    for (int i = 0; i < test.newer; ++i) hl::Key(0x18, 0x2D);
+    EXPECT_EQ(RunPass(false), -1);
+    EXPECT_EQ(hl::RowText(25, 1, 2 + test.line.size()), ">" + test.line + " ");
+  }
+}
+
 TEST_F(MainLoopTest, ScreenSaverStartsAfter180IdleSeconds) {
   Prepare();
   hl::Wait(179 * 1000);
