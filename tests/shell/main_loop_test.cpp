@@ -325,6 +325,22 @@ TEST_F(MainLoopTest, HistoryRecallStartsAtTheNewestEntryOfThePass) {
   }
 }
 
+TEST_F(MainLoopTest, WithThePanelsOffArrowsMoveTheLineCursorAndF5DoesNothing) {
+  Prepare(0, "A.TXT");
+  Press(kCtrlO);
+  hl::Text("abc");
+  Press(Key{0, 0x4B});  // Left
+  Press(Key{0, 0x4B});
+  Press(Key{0, 0x4D});  // Right
+  Press(Key{0, 0x3F});  // F5
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(25, 1, 5), ">abc ");
+  EXPECT_EQ(CursorColumn(), 4);
+  std::string screen;
+  for (const std::string& row : hl::Screen()) screen += row;
+  EXPECT_EQ(screen.find("Copy"), std::string::npos);
+}
+
 TEST_F(MainLoopTest, ScreenSaverStartsAfter180IdleSeconds) {
   Prepare();
   hl::Wait(179 * 1000);
