@@ -21,12 +21,14 @@ int DriveOf(std::string_view path) {
   return std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1;
 }
 
-// A fresh file in `dir` under a name no listing holds: "~KR00001.$$$" and on.
+// A fresh file in `dir` under a name no listing holds: "$KR00001.$$$" and on. No "~" in
+// it: the DOS services remember every name with a "~" they see created, as it may be one
+// of their aliases, and a tree copy makes one temporary name per file.
 bool CreateTemporary(std::string_view dir, std::string& path, dos::Handle& handle) {
   static unsigned counter = 0;
   for (int tries = 0; tries < 1000; ++tries) {
     char name[16];
-    std::snprintf(name, sizeof name, "~KR%05X.$$$", ++counter & 0xFFFFF);
+    std::snprintf(name, sizeof name, "$KR%05X.$$$", ++counter & 0xFFFFF);
     path = Join(dir, name);
     int err = dos::CreateNew(path, 0, handle);
     if (err == dos::kOk) return true;

@@ -13,7 +13,8 @@ using namespace fileopsbench;
 namespace {
 
 std::string Root() {
-  static std::string root = "/tmp/kbench" + std::to_string(getpid() % 100000);
+  // Every name on the way is a valid 8.3 name, so the DOS path is the host path upper-cased.
+  static std::string root = "/tmp/kbf" + std::to_string(getpid() % 10000);
   return root;
 }
 std::string BigFile() {
@@ -28,11 +29,21 @@ std::string Out() {
 
 constexpr uint64_t kBigBytes = 1ull << 30;
 
+// Dirty pages of the previous step written out, so that no run pays for another's
+// writeback.
+void Settle() {
+  sync();
+}
+
 void CopyFileKril(benchmark::State& state) {
   for (auto _ : state) {
-    if (EngineCopyFile(BigFile(), Out()) != 0) state.SkipWithError("copy failed");
+    if (EngineCopyFile(BigFile(), Out()) != 0) {
+      state.SkipWithError("copy failed");
+      break;
+    }
     state.PauseTiming();
     unlink((Out() + "/big.dat").c_str());
+    Settle();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBytes));
@@ -40,9 +51,13 @@ void CopyFileKril(benchmark::State& state) {
 
 void CopyFileCp(benchmark::State& state) {
   for (auto _ : state) {
-    if (RunProgram({"cp", BigFile(), Out() + "/big.dat"}) != 0) state.SkipWithError("cp failed");
+    if (RunProgram({"cp", BigFile(), Out() + "/big.dat"}) != 0) {
+      state.SkipWithError("cp failed");
+      break;
+    }
     state.PauseTiming();
     unlink((Out() + "/big.dat").c_str());
+    Settle();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBytes));
@@ -50,18 +65,26 @@ void CopyFileCp(benchmark::State& state) {
 
 void TreeCopyKril(benchmark::State& state) {
   for (auto _ : state) {
-    if (EngineCopyTree(Tree(), Out() + "/copy") != 0) state.SkipWithError("copy failed");
+    if (EngineCopyTree(Tree(), Out() + "/copy") != 0) {
+      state.SkipWithError("copy failed");
+      break;
+    }
     state.PauseTiming();
     RemoveHostTree(Out() + "/copy");
+    Settle();
     state.ResumeTiming();
   }
 }
 
 void TreeCopyCp(benchmark::State& state) {
   for (auto _ : state) {
-    if (RunProgram({"cp", "-r", Tree(), Out() + "/copy"}) != 0) state.SkipWithError("cp failed");
+    if (RunProgram({"cp", "-r", Tree(), Out() + "/copy"}) != 0) {
+      state.SkipWithError("cp failed");
+      break;
+    }
     state.PauseTiming();
     RemoveHostTree(Out() + "/copy");
+    Settle();
     state.ResumeTiming();
   }
 }
@@ -70,8 +93,12 @@ void TreeDeleteKril(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RunProgram({"cp", "-r", Tree(), Out() + "/victim"});
+    Settle();
     state.ResumeTiming();
-    if (EngineDeleteTree(Out() + "/victim") != 0) state.SkipWithError("delete failed");
+    if (EngineDeleteTree(Out() + "/victim") != 0) {
+      state.SkipWithError("delete failed");
+      break;
+    }
   }
 }
 
@@ -79,8 +106,12 @@ void TreeDeleteRm(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RunProgram({"cp", "-r", Tree(), Out() + "/victim"});
+    Settle();
     state.ResumeTiming();
-    if (RunProgram({"rm", "-rf", Out() + "/victim"}) != 0) state.SkipWithError("rm failed");
+    if (RunProgram({"rm", "-rf", Out() + "/victim"}) != 0) {
+      state.SkipWithError("rm failed");
+      break;
+    }
   }
 }
 
@@ -110,6 +141,7 @@ int main(int argc, char** argv) {
   RunProgram({"mkdir", "-p", Out()});
   MakeFile(BigFile(), kBigBytes);
   MakeTree(Tree(), 100000, 1000);
+  Settle();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   RemoveHostTree(Root());
