@@ -138,7 +138,12 @@ bool FindProgram(const std::string& name, Found& found) {
   }
   for (const std::string& dir : dos::launch::HostOnlyPath())
     if (SearchHostDir(dir, name, found)) return true;
-  return SearchHostDir(dos::HomeDirHost(), name, found);
+  if (SearchHostDir(dos::HomeDirHost(), name, found)) return true;
+  // The batch files shipped in the home directory (the helpers KRIL.EXT calls) run from
+  // any directory, as the home directory's programs do.
+  std::string home;
+  if (dos::DosPathOf(dos::HomeDirHost(), home) != dos::kOk || home.empty()) return false;
+  return SearchDosDir(home.back() == '\\' ? home : home + "\\", name, found);
 }
 
 }  // namespace command

@@ -45,9 +45,12 @@ std::string NameOf(const std::string& path) {
   return path.substr(path.find_last_of("\\:") + 1);
 }
 
-bool CopyFile(const std::string& from, const std::string& to, uint8_t attr) {
+// checkSame: the target may be the source under another path text (only the named file
+// itself; inside a copied tree the target directory is never the source's).
+bool CopyFile(const std::string& from, const std::string& to, uint8_t attr, bool checkSame) {
   dos::FileId a, b;
-  if (dos::GetFileId(from, a) == dos::kOk && dos::GetFileId(to, b) == dos::kOk && a == b) {
+  if (checkSame && dos::GetFileId(from, a) == dos::kOk && dos::GetFileId(to, b) == dos::kOk &&
+      a == b) {
     Fail("File cannot be copied onto itself - " + from);
     return false;
   }
@@ -77,7 +80,9 @@ bool CopyFile(const std::string& from, const std::string& to, uint8_t attr) {
     Fail(err == dos::kDiskFull ? "Insufficient disk space - " + to : "Cannot write " + to);
     return false;
   }
-  dos::SetAttr(to, attr & (dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive));
+  // A new file is a plain archived file already; only other attributes need a call.
+  if (attr & (dos::kReadOnly | dos::kHidden | dos::kSystem))
+    dos::SetAttr(to, attr & (dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive));
   Line(from);
   ++g_copied;
   return true;
@@ -132,7 +137,7 @@ void CopyTree(const std::string& from, const std::string& to, uint8_t attr) {
     } else if (e.attr & dos::kDirectory) {
       CopyTree(source, target, e.attr);
     } else {
-      CopyFile(source, target, e.attr);
+      CopyFile(source, target, e.attr, false);
     }
   }
   dos::SetAttr(to, attr & (dos::kHidden | dos::kSystem | dos::kArchive));
@@ -188,7 +193,7 @@ int LcopyMain(int, char**) {
     }
     CopyTree(source, destination, attr);
   } else {
-    CopyFile(source, destination, attr);
+    CopyFile(source, destination, attr, true);
   }
   char summary[64];
   std::snprintf(summary, sizeof summary, "%9d File(s) copied", g_copied);
