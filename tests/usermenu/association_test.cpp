@@ -3,6 +3,8 @@
 // interpreter.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "fileops/error.h"
 #include "platform/dos/dos.h"
 #include "shell/config.h"
@@ -231,6 +233,38 @@ TEST_F(AssociationTest, ShellSyntaxInNamesReachesTheProgramAsOneArgument) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("pwned")) << entry.path();
   // The batch line of the last name, byte for byte: the "%" doubled.
   EXPECT_EQ(TempBat(), "@ECHO OFF\r\nC:\\TOOLS\\ARGREC C:\\T11\\X%%1.TXT\r\n");
+}
+
+TEST_F(AssociationTest, ShippedAssociationsListArchives) {
+  if (!fs::exists("/usr/bin/tar") || !fs::exists("/usr/bin/less")) GTEST_SKIP() << "no tar or less";
+  // The shipped KRIL.EXT; its batch files are found in the interpreter's home folder.
+  fs::copy_file(fs::path(KRIL_SOURCE_DIR) / "data" / "src" / "kril.ext", Home("kril.ext"));
+  WriteFile(Work() / "member-one.txt", "1");
+  struct Case {
+    const char* archive;
+    const char* flags;
+  };
+  // H: holds the home folder, as the drive table of a real run holds it.
+  std::string drives = "C=" + C().string() + ";D=" + D().string() + ";H=" + KRIL_HOME_DIR;
+  for (const Case& test : {Case{"my pack.tar", "-cf"}, Case{"pack.tgz", "-czf"}}) {
+    SCOPED_TRACE(test.archive);
+    std::string make = "cd '" + Work().string() + "' && tar " + test.flags + " '" + test.archive +
+                       "' member-one.txt";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    StartPc();
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("C:\\WORK\\*.T?Z", 0, rec) == dos::kOk ||
+                  dos::FindFirst("C:\\WORK\\*.TAR", 0, rec) == dos::kOk,
+              true);
+    std::string dosName = rec.name;
+    dos::FindClose(rec);
+    Prepare("C:\\WORK\\", dosName);
+    Enter();
+    ASSERT_EQ(RunPass(false), 0);
+    std::string out = RunCommand("C:\\KRIL\\TEMP.BAT", Work(), drives);
+    EXPECT_NE(out.find("member-one.txt"), std::string::npos) << TempBat() << out;
+    fs::remove(Work() / test.archive);
+  }
 }
 
 }  // namespace
