@@ -152,7 +152,7 @@ bool FileEditor::SaveFile() {
     dos::Erase(bak);
     if (dos::Rename(fileName, bak) != dos::kOk) exists = true;
   }
-  err = dos::ReplaceFile(temp, fileName);
+  err = dos::ReplaceFile(temp, fileName, true);
   if (err != dos::kOk) {
     dos::Erase(temp);
     Editors().dialog(kEdCreateError, fileName, nullptr);

@@ -122,7 +122,9 @@ int Erase(std::string_view path);
 // Rename or move within a drive's file system. kFileExists when the new name exists, as
 // DOS does; ReplaceFile replaces an existing target in one atomic step.
 int Rename(std::string_view from, std::string_view to);
-int ReplaceFile(std::string_view from, std::string_view to);
+// With keepTargetMode, the new file takes the replaced file's permission bits and, where
+// allowed, its owner (an editor saving through a temporary file).
+int ReplaceFile(std::string_view from, std::string_view to, bool keepTargetMode = false);
 int GetAttr(std::string_view path, uint8_t& attr);
 int SetAttr(std::string_view path, uint8_t attr);
 

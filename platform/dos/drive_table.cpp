@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/dos/host_path.h"
 #include "platform/dos/internal.h"
 
 namespace dos {
@@ -116,12 +118,34 @@ std::vector<DriveMapping> DefaultDriveTable() {
   return out;
 }
 
+std::vector<DriveMapping> WithHomeDrive(std::vector<DriveMapping> table,
+                                        const std::string& homeHost) {
+  auto real = [](const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : path;
+  };
+  std::string home = real(homeHost);
+  bool used[26] = {};
+  for (const auto& m : table) {
+    used[m.letter - 'A'] = true;
+    std::string root = real(m.hostRoot);
+    if (root == "/" || home == root || home.starts_with(root + "/")) return table;
+  }
+  for (int d = 25; d >= 2; --d) {
+    if (used[d]) continue;
+    table.push_back({char('A' + d), TrimSlashes(home), false});
+    std::sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.letter < b.letter; });
+    break;
+  }
+  return table;
+}
+
 const std::vector<DriveMapping>& DriveTable() {
   if (!g_table) {
     const char* text = getenv(kDrivesVariable);
     std::vector<DriveMapping> table;
     if (text && *text) table = ParseDriveTable(text);
-    Install(table.empty() ? DefaultDriveTable() : table);
+    Install(WithHomeDrive(table.empty() ? DefaultDriveTable() : table, HomeDirHost()));
   }
   return *g_table;
 }
@@ -141,7 +165,7 @@ void ResetDriveTable() {
   const char* text = getenv(kDrivesVariable);
   std::vector<DriveMapping> table;
   if (text && *text) table = ParseDriveTable(text);
-  InstallKeepingCurrent(table.empty() ? DefaultDriveTable() : table);
+  InstallKeepingCurrent(WithHomeDrive(table.empty() ? DefaultDriveTable() : table, HomeDirHost()));
 }
 
 const std::string& DriveRoot(int drive) {

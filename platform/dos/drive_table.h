@@ -25,7 +25,14 @@ std::vector<DriveMapping> ParseDriveTable(std::string_view text);
 // under /media, /mnt and /run/media/$USER (removable), in that order.
 std::vector<DriveMapping> DefaultDriveTable();
 
-// The table in use: read from KRIL_DRIVES (or the defaults) on first use.
+// The home folder of the programs must lie on a drive, or DOS could neither start them nor
+// find their files: when no drive of `table` holds `homeHost`, the last free letter (Z:
+// downwards) is mapped to it.
+std::vector<DriveMapping> WithHomeDrive(std::vector<DriveMapping> table,
+                                        const std::string& homeHost);
+
+// The table in use: read from KRIL_DRIVES (or the defaults) on first use, with the home
+// folder's drive added when no drive holds it.
 const std::vector<DriveMapping>& DriveTable();
 
 // Replaces the table (tests map drives to temporary directories this way). Current

@@ -25,7 +25,7 @@ int ResolveExisting(std::string_view path, Resolved& r) {
   return r.exists ? kOk : kFileNotFound;
 }
 
-int Move(std::string_view from, std::string_view to, bool replace) {
+int Move(std::string_view from, std::string_view to, bool replace, bool keepMode = false) {
   Resolved a, b;
   int err = ResolveExisting(from, a);
   if (err) return err;
@@ -48,6 +48,15 @@ int Move(std::string_view from, std::string_view to, bool replace) {
   if (src == dst) return kOk;
   if (b.exists && !replace) return kFileExists;
   if (replace) {
+    struct stat old;
+    if (keepMode && b.exists && stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      // Only root may give a file away; the group alone may still be ours to keep.
+      if (chown(src.c_str(), old.st_uid, old.st_gid) != 0 &&
+          chown(src.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Keeping the owner is a courtesy; the save goes on without it.
+      }
+      chmod(src.c_str(), old.st_mode & 07777);
+    }
     if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno, kFileNotFound);
     if (b.exists) NoteRemoved(b.hostDir, b.hostName);
   } else if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
@@ -87,8 +96,8 @@ int Rename(std::string_view from, std::string_view to) {
   return Move(from, to, false);
 }
 
-int ReplaceFile(std::string_view from, std::string_view to) {
-  return Move(from, to, true);
+int ReplaceFile(std::string_view from, std::string_view to, bool keepTargetMode) {
+  return Move(from, to, true, keepTargetMode);
 }
 
 int GetFileId(std::string_view path, FileId& id) {

@@ -10,12 +10,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dos/host_path.h"
 #include "platform/host/host.h"
 #include "platform/host/input_decoder.h"
 #include "platform/pc/pc.h"
@@ -212,6 +214,9 @@ int RunConsoleHost(int argc, char** argv) {
     std::fprintf(stderr, "kril: cannot create the PC memory\n");
     return 1;
   }
+  // DOS starts where the shell stood, as a program started from a prompt does.
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) dos::SetCurrentFromHost(cwd);
   const char* mouseSetting = std::getenv("KRIL_MOUSE");
   if (mouseSetting && std::strcmp(mouseSetting, "0") == 0) {
     // No driver: the mouse interrupt vector is null and reset answers 0.

@@ -38,6 +38,28 @@ TEST(DriveTable, ParsesTheSetting) {
   }
 }
 
+TEST(DriveTable, TheHomeFolderAlwaysLiesOnADrive) {
+  struct Case {
+    const char* table;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"C=/", "/opt/kril", "C=/"},                          // the root holds everything
+      {"C=/tmp/a;D=/opt", "/opt/kril", "C=/tmp/a;D=/opt"},  // inside D:
+      {"C=/tmp/a", "/opt/kril", "C=/tmp/a;Z=/opt/kril"},    // none: the last free letter
+      {"C=/tmp/a;Z=/tmp/z", "/opt/kril", "C=/tmp/a;Y=/opt/kril;Z=/tmp/z"},
+      {"C=/opt/kr", "/opt/kril", "C=/opt/kr;Z=/opt/kril"},  // a prefix is not a parent
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    for (const auto& m : dos::WithHomeDrive(dos::ParseDriveTable(c.table), c.home)) {
+      if (!got.empty()) got += ";";
+      got += std::string(1, m.letter) + "=" + m.hostRoot;
+    }
+    EXPECT_EQ(got, c.expected) << c.table;
+  }
+}
+
 TEST(DriveTable, DefaultsAndTheEnvironment) {
   auto defaults = dos::DefaultDriveTable();
   ASSERT_FALSE(defaults.empty());

@@ -76,7 +76,7 @@ TEST_F(EditorTest, SavingLeavesNoBackupOrTemporaryFile) {
 
 // Disabled until dos::ReplaceFile gives the new file the permission bits of the file it
 // replaces: the DOS interface has no call through which the editor could copy them.
-TEST_F(EditorTest, DISABLED_SavingKeepsThePermissions) {
+TEST_F(EditorTest, SavingKeepsThePermissions) {
   Write("f.txt", "old\r\n");
   chmod((dir_ + "/f.txt").c_str(), 0640);
   Type("X");
