@@ -2,6 +2,8 @@
 // TEMP.BAT each choice writes.
 #include <sys/stat.h>
 
+#include <random>
+
 #include "platform/pc/bios.h"
 #include "tests/usermenu/usermenu_fixture.h"
 
@@ -317,6 +319,33 @@ TEST_F(MenuTest, FileFailuresShowTheErrorBoxAndRunNothing) {
     EXPECT_TRUE(ScreenHas(test.name));
     fs::remove_all(Home("temp.bat"));
     fs::remove(Work() / "kril.mnu");
+  }
+}
+
+TEST_F(MenuTest, RandomMenuFilesKeepLinesWithinTheirLimit) {
+  // Bytes biased towards line ends, blanks and very long lines: whatever the file holds,
+  // the menu opens or not, and TEMP.BAT holds CR LF lines of at most 255 characters.
+  std::mt19937 random(9);
+  const char alphabet[] = {'\r', '\n', ' ', ' ', 'a', 'B', '\x1A', '\xFF', '\0', 'x'};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string menu;
+    int size = static_cast<int>(random() % 3000);
+    for (int i = 0; i < size; ++i)
+      menu += random() % 50 == 0 ? std::string(300, 'L') : std::string(1, alphabet[random() % 10]);
+    WriteMenu(menu);
+    fs::remove(Home("temp.bat"));
+    Prepare();
+    Extended(kF2);
+    Enter();
+    int code = RunPass(false);
+    if (code != 0) continue;
+    std::string batch = TempBat();
+    ASSERT_TRUE(batch.starts_with("@ECHO OFF\r\n"));
+    size_t start = 0;
+    for (size_t end; (end = batch.find("\r\n", start)) != std::string::npos; start = end + 2)
+      EXPECT_LE(end - start, 255u);
+    EXPECT_EQ(start, batch.size());
   }
 }
 
