@@ -313,7 +313,15 @@ struct PtyScreen::Impl {
       if (c < '0' || c > '9') return 1;
       n = n * 10 + static_cast<uint32_t>(c - '0');
     }
-    if (Self(user)->onSync) Self(user)->onSync(n);
+    // The program that asked reads the BIOS cursor next: it must stand where the output
+    // before the marker left it, not where the previous chunk of output ended.
+    Impl& self = *Self(user);
+    VTermPos pos;
+    vterm_state_get_cursorpos(self.state, &pos);
+    self.cursorRow = std::clamp(pos.row, 0, self.rows - 1);
+    self.cursorColumn = std::clamp(pos.col, 0, pc::kColumns - 1);
+    bios::SetCursorPos(self.cursorRow, self.cursorColumn);
+    if (self.onSync) self.onSync(n);
     return 1;
   }
   static void Output(const char* s, size_t len, void* user) {
