@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/test_frontend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ class CommandEndToEnd : public ::testing::Test {
   void SetUp() override {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("kcmde2e" + std::to_string(random() % 100000));
-    fs::create_directories(root_ / "home");
-    for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), root_ / "home" / entry.path().filename());
+    kril::test::CopyHomeFolder((root_ / "home").string());
     fs::create_directories(root_ / "work" / "sub");
     std::ofstream(root_ / "work" / "notes.txt") << "notes";
     std::ofstream(root_ / "work" / "run.bat") << "@ECHO OFF\r\nECHO batch %1> D:\\BATCH.TXT\r\n";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/test_frontend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ class KrilEndToEnd : public ::testing::Test {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("krile2e" + std::to_string(random() % 100000));
     // A home folder of its own, so the state files of the run stay out of the build tree.
-    fs::create_directories(root_ / "home");
-    for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), root_ / "home" / entry.path().filename());
+    kril::test::CopyHomeFolder((root_ / "home").string());
     fs::create_directories(root_ / "work");
     std::ofstream(root_ / "work" / "notes.txt") << "notes";
   }

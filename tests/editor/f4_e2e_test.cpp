@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/test_frontend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ std::string Dump(const host::TestTerminal& term) {
 TEST(EditorEndToEnd, F4EditsTheFileUnderTheCursor) {
   std::random_device random;
   fs::path root = fs::temp_directory_path() / ("krilf4" + std::to_string(random() % 100000));
-  fs::create_directories(root / "home");
-  for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR))
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), root / "home" / entry.path().filename());
+  kril::test::CopyHomeFolder((root / "home").string());
   fs::create_directories(root / "work");
   std::ofstream(root / "work" / "notes.txt", std::ios::binary) << "notes\n";
 
