@@ -6,6 +6,7 @@
 
 #include "platform/command/process.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/session.h"
 
 namespace {
 
@@ -69,7 +70,11 @@ int LauncherMain(int argc, char** argv) {
 
   SetCommandBuffer("///0");
   for (;;) {
+    // Keys typed while the file manager starts wait in the BIOS buffer for it instead of
+    // going to the pty, where nobody would read them; the request gets the pty again.
+    pc::BeginConsoleProgram();
     dos::Exec(comSpec, FileManagerTail(homeDir, displaySwitch));
+    pc::EndConsoleProgram();
     std::string request = CommandBufferText();
     if (request.starts_with("///")) return 1;
     dos::Exec(comSpec, "/C " + request);
