@@ -58,16 +58,6 @@ void ErrorOverUserScreen() {
   RestoreScreen(UserScreen);
 }
 
-// The current directory of the current drive, the panels' home when a saved directory
-// is gone: "C:\" at a root, "C:\WORK\" below it.
-std::string FallbackDirectory() {
-  std::string dir;
-  dos::GetCurDir(0, dir);
-  std::string path = std::string(1, char('A' + dos::CurrentDrive())) + ":\\" + dir;
-  if (path.size() > 3) path += '\\';
-  return path;
-}
-
 const LString<80>& CursorNameOf(int panel) {
   return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
 }
@@ -81,6 +71,19 @@ std::string EnterableDirectory(const std::string& saved) {
   if (dos::FullPath(saved, full) != dos::kOk || full.size() < 3) return {};
   if (full.back() != '\\') full += '\\';
   return full;
+}
+
+// The current directory of the current drive, the panels' home when a saved directory
+// is gone: "C:\" at a root, "C:\WORK\" below it.
+std::string FallbackDirectory() {
+  std::string dir;
+  dos::GetCurDir(0, dir);
+  std::string path = std::string(1, char('A' + dos::CurrentDrive())) + ":\\" + dir;
+  if (path.size() > 3) path += '\\';
+  // A command may have removed the current directory itself (the panel's own): then the
+  // nearest directory above it that can still be entered.
+  while (path.size() > 3 && EnterableDirectory(path).empty()) path = ParentPath(path);
+  return path;
 }
 
 }  // namespace

@@ -72,12 +72,15 @@ TEST_F(StartupTest, RemovedDirectoryOpensOnTheCurrentDirectory) {
     std::string current;  // DOS current directory of C:
     std::string expected;
   };
-  const Case cases[] = {{"C:\\", "C:\\"}, {"C:\\WORK", "C:\\WORK\\"}};
+  // The last case: a command removed the panel's directory, which was also current.
+  const Case cases[] = {
+      {"C:\\", "C:\\"}, {"C:\\WORK", "C:\\WORK\\"}, {"C:\\WORK\\GONE\\DEEP", "C:\\WORK\\"}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.current);
     StartPc();
-    fs::create_directories(C() / "work");
+    fs::create_directories(C() / "work" / "gone" / "deep");
     ASSERT_EQ(dos::ChDir(test.current), 0);
+    fs::remove_all(C() / "work" / "gone");
     WriteState(StateRecord("C:\\GONE\\", "D:\\"));
     hl::Key(0, 0x44);
     EXPECT_EQ(RunPass(false), 0);
