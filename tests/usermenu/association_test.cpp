@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "fileops/error.h"
+#include "panels/panel.h"
 #include "platform/dos/dos.h"
 #include "shell/config.h"
 #include "tests/usermenu/usermenu_fixture.h"
 #include "usermenu/associations.h"
+#include "usermenu/text_file.h"
 
 namespace usermenutest {
 namespace {
@@ -93,6 +96,41 @@ TEST_F(AssociationTest, FindAssociationReadsKrilExt) {
   EXPECT_EQ(FindAssociation("TXT"), "");
   EXPECT_EQ(ErrorCode, ReadError);
   EXPECT_EQ(ErrorName, "C:\\KRIL\\KRIL.EXT");
+}
+
+TEST_F(AssociationTest, RandomAssociationFilesGiveOneLineCommands) {
+  // Whatever KRIL.EXT holds, a found command is one upper-case line of the cut length,
+  // and its expansion stays within 79 characters.
+  std::mt19937 random(5);
+  const std::string pieces[] = {"TXT:",
+                                "txt:",
+                                "\r",
+                                "\n",
+                                "\r\n",
+                                " ",
+                                "!",
+                                "!.!",
+                                "!\\",
+                                "!:",
+                                "x",
+                                "\x1A",
+                                std::string(300, 'q'),
+                                ":"};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::string file;
+    for (int i = static_cast<int>(random() % 40); i > 0; --i) file += pieces[random() % 14];
+    Prepare();
+    HomeDir = shelltest::kHome;
+    WriteExt(file);
+    ClearError();
+    std::string command = FindAssociation("TXT");
+    EXPECT_EQ(ErrorCode, 0);
+    EXPECT_LE(command.size(), kTextLineMax - 4);
+    EXPECT_EQ(command.find_first_of("\r\n\x1A"), std::string::npos);
+    EXPECT_EQ(command, UpperCase(command));
+    EXPECT_LE(ExpandMacrosFor(command, "A%B.TXT", "C:\\%\\").size(), kExpandedMax);
+  }
 }
 
 TEST_F(AssociationTest, EnterOnAFileWritesTheTwoLineBatch) {
