@@ -72,6 +72,9 @@ std::string TempBatchName() {
 bool CreateTempBatch(dos::Handle& handle) {
   SetError(WriteError, TempBatchName());
   handle = dos::kNoHandle;
+  // A new file each time: an old TEMP.BAT that is a link would otherwise have the batch
+  // written over the file it points to.
+  dos::Erase(TempBatchName());
   if (dos::Create(TempBatchName(), 0, handle) != dos::kOk) return false;
   if (WriteBatchLine(handle, "@ECHO OFF")) return true;
   dos::Close(handle);

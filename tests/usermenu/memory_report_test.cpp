@@ -28,6 +28,17 @@ TEST_F(MemoryReportTest, AltYWritesTheThreeLineBatch) {
   }
 }
 
+TEST_F(MemoryReportTest, AnOldBatchThatIsALinkIsReplacedNotWrittenThrough) {
+  WriteFile(Work() / "precious.txt", "keep me");
+  fs::create_symlink(Work() / "precious.txt", Home("temp.bat"));
+  Prepare();
+  hl::Key(0, kAltY);
+  EXPECT_EQ(RunPass(false), 0);
+  EXPECT_EQ(ReadFile(Work() / "precious.txt"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(Home("temp.bat")));
+  EXPECT_EQ(TempBat(), kBatch);
+}
+
 TEST_F(MemoryReportTest, TheBatchLineMakesAFreshReportEachTime) {
   // The MEM line of the batch file, run twice by the real command interpreter; a longer
   // old report must not show through.
