@@ -56,7 +56,7 @@ bool IsSystemProgram(const std::string& hostPath) {
   if (slash == std::string::npos) return false;
   std::string dir = slash == 0 ? "/" : real.substr(0, slash);
   std::string name = real.substr(slash + 1);
-  if (dir != RealPath(HomeDirHost())) return false;
+  if (dir != RealPath(HomeDirHost()) && dir != RealPath(ProgramDirHost())) return false;
   for (const char* program : kSystemPrograms)
     if (name == program) return true;
   return false;

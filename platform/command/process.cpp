@@ -27,6 +27,10 @@ std::string OwnHostPath() {
 
 std::string ProgramPath() {
   std::string host = OwnHostPath();
+  // Over a system-wide install the program is seen in the per-user home folder, where a
+  // link stands for it, so HomeDir is the user's own.
+  std::string home = HomeDirHost(), installed = ProgramDirHost();
+  if (!host.empty() && home != installed) host = home + host.substr(host.rfind('/'));
   std::string dosPath;
   if (host.empty() || DosPathOf(host, dosPath) != kOk) return {};
   return dosPath;

@@ -23,9 +23,20 @@ int DosPathOf(std::string_view hostPath, std::string& dosPath);
 // (a process started from a shell begins where the shell stood).
 int SetCurrentFromHost(std::string_view hostDir);
 
-// The directory of the running program (/proc/self/exe's folder) on the host and as DOS
-// sees it, the latter with a trailing backslash ("C:\OPT\KRIL\").
+// The folder the running program was installed in (/proc/self/exe's folder).
+std::string ProgramDirHost();
+
+// The home folder of the programs on the host and as DOS sees it, the latter with a
+// trailing backslash ("C:\OPT\KRIL\"). It is the programs' own folder when the user may
+// write there. Otherwise (a system-wide install) it is a per-user folder, KRIL_HOME or
+// $XDG_DATA_HOME/kril (~/.local/share/kril), that holds links to the installed programs and
+// the user's own copies of the shipped files, so every user's state files are their own.
+// KRIL_HOME, when set, is used in either case.
 std::string HomeDirHost();
 std::string HomeDirDos();
+
+// Fills a per-user home folder from an installed one: a link for every program, a copy of
+// every other file the user does not have yet. False when the folder cannot be made.
+bool PrepareUserHome(const std::string& installDir, const std::string& userDir);
 
 }  // namespace dos

@@ -343,15 +343,6 @@ int SetCurrentFromHost(std::string_view hostDir) {
   return kOk;
 }
 
-std::string HomeDirHost() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "/";
-  std::string path(buf, size_t(n));
-  size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string HomeDirDos() {
   std::string dos;
   if (DosPathOf(HomeDirHost(), dos) != kOk) return "C:\\";

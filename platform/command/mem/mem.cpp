@@ -85,7 +85,7 @@ std::string RealPath(const std::string& path) {
 // This process and its ancestors as long as they are programs of the home directory.
 std::vector<Module> OurModules() {
   std::vector<Module> modules;
-  std::string home = RealPath(dos::HomeDirHost());
+  std::string home = RealPath(dos::ProgramDirHost());
   long pid = getpid();
   for (int depth = 0; pid > 1 && depth < 16; ++depth) {
     std::string proc = "/proc/" + std::to_string(pid);
