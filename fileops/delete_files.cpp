@@ -119,7 +119,6 @@ void RenameFile() {
   MouseHide();
   SaveScreen(ScratchScreen);
   DialogBox(25, 10, 32, 6, "Rename", kLightGrey, kBlack);
-  MouseHide();
   WriteAt(29, 12, "Rename \"" + oldName + "\" to");
   MouseShow();
 

@@ -86,7 +86,6 @@ void DirectoryView() {
   HideCursor();
   SaveScreen(ScratchScreen);
   DialogBox(25, 8, 30, 10, "Directory View", kLightGrey, kBlack);
-  MouseHide();
   WriteAt(35, 12, "Counting...");
   CountTree(ActivePanelRef().path + CursorName(), counts);
   WriteAt(29, 11, "Subdirs  :  " + SizeText(static_cast<int64_t>(counts.dirs), 11));
@@ -192,6 +191,7 @@ void DeleteDirectory() {
       RestoreScreen(ScratchScreen);
       ErrorBox();
       RestoreScreen(ScratchScreen);
+      MouseShow();
       return;
     }
     if (IsLink(tree)) {
@@ -225,4 +225,6 @@ void DeleteDirectory() {
     DrawInfoLines();
   }
   ShowPendingError();
+  // The pointer hidden at the start comes back (the dialogs hide and show their own).
+  MouseShow();
 }

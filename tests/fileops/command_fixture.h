@@ -7,6 +7,7 @@
 #include "fileops/commands.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
+#include "platform/pc/mouse.h"
 #include "tests/fileops/fileops_fixture.h"
 
 namespace fileopstest {
@@ -70,6 +71,8 @@ class CommandTest : public FileopsTest {
       return false;
     }
   }
+  // Every hide of the mouse pointer was matched by a show.
+  static bool PointerShown() { return mouse::CursorShown(); }
   static std::string Row(int row, int column, int width) {
     return headless::RowText(row, column, width);
   }

@@ -167,3 +167,57 @@ TEST_F(TreeCommandTest, DeleteStopsAtAFileItCannotEraseAndNamesIt) {
 
 }  // namespace
 }  // namespace fileopstest
+
+namespace fileopstest {
+namespace {
+
+TEST_F(TreeCommandTest, EveryCommandGivesThePointerBack) {
+  Write("t2/x.txt", "x");
+  struct Case {
+    const char* what;
+    void (*command)();
+    const char* cursor;
+    std::vector<uint8_t> keys;
+  };
+  const Case cases[] = {
+      {"copy files", CopyFiles, "X.TXT", {kEnter}},
+      {"copy cancelled", CopyFiles, "X.TXT", {kEsc}},
+      {"move files", MoveFiles, "X.TXT", {kEnter}},
+      {"rename", RenameFile, "X.TXT", {kEsc}},
+      {"make directory", MakeDirectory, "X.TXT", {'N', kEnter}},
+      {"delete files", DeleteFiles, "X.TXT", {kEnter}},
+      {"print", PrintFile, "A.TXT", {kEsc}},
+  };
+  MouseShow();
+  ASSERT_TRUE(PointerShown());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("t2/x.txt", "x");
+    std::remove(Host("dst/x.txt").c_str());
+    Show(0, "C:\\T2\\");
+    Show(1, "C:\\DST\\");
+    Cursor(0, c.cursor);
+    for (uint8_t k : c.keys) headless::Key(k, k == kEnter ? 0x1C : k == kEsc ? 0x01 : 0x31);
+    EXPECT_TRUE(Run(c.command));
+    EXPECT_TRUE(PointerShown());
+  }
+  const Case trees[] = {
+      {"directory view", DirectoryView, "T2", {kEnter}},
+      {"copy directory", CopyDirectory, "T2", {kEnter}},
+      {"delete directory", DeleteDirectory, "T2", {kEnter}},
+      {"move directory", MoveDirectory, "T", {kEnter}},
+  };
+  for (const Case& c : trees) {
+    SCOPED_TRACE(c.what);
+    Show(0, "C:\\");
+    Show(1, "C:\\DST\\");
+    Cursor(0, c.cursor);
+    for (uint8_t k : c.keys) headless::Key(k, 0x1C);
+    EXPECT_TRUE(Run(c.command));
+    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    EXPECT_TRUE(PointerShown());
+  }
+}
+
+}  // namespace
+}  // namespace fileopstest
