@@ -84,6 +84,10 @@ void DrawPaperOutButtons(bool proceed) {
 }  // namespace
 
 void OpenPrinterChannel() {
+  // A second entry in the same process (the tests run the program many times) opens the
+  // channel afresh instead of leaving the old handle open.
+  if (PrinterChannel != dos::kNoHandle) dos::Close(PrinterChannel);
+  PrinterChannel = dos::kNoHandle;
   dos::Handle handle = dos::kNoHandle;
   if (dos::Open("LPT1", dos::kWrite, handle) != dos::kOk) {
     PrinterChannel = dos::kNoHandle;

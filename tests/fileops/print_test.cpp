@@ -24,7 +24,6 @@ class PrintTest : public CommandTest {
     CommandTest::TearDown();
   }
   void UsePrinter(const std::string& target) {
-    if (PrinterChannel != dos::kNoHandle) dos::Close(PrinterChannel);
     setenv("KRIL_PRINTER", target.c_str(), 1);
     OpenPrinterChannel();
   }
