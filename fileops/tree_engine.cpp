@@ -59,7 +59,9 @@ void CountTree(std::string_view dir, TreeCounts& counts) {
 void DeleteTree(std::string_view dir, OpProgress& progress) {
   if (ErrorCode != kNoError) return;
   const std::string d = WithSlash(dir);
+  bool subdirectories = false;
   ForEachEntry(d, [&](const dos::SearchRec& rec) {
+    subdirectories |= IsSubdirectory(rec);
     if (!IsFileEntry(rec)) return true;
     Step(progress);
     const std::string path = d + rec.name;
@@ -77,7 +79,8 @@ void DeleteTree(std::string_view dir, OpProgress& progress) {
     progress.done += static_cast<int64_t>(rec.size);
     return true;
   });
-  if (ErrorCode != kNoError) return;
+  // A directory without subdirectories needs no second search.
+  if (ErrorCode != kNoError || !subdirectories) return;
   ForEachEntry(d, [&](const dos::SearchRec& rec) {
     if (!IsSubdirectory(rec)) return true;
     const std::string path = d + rec.name;
@@ -99,8 +102,10 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
                     bool move) {
   if (ErrorCode != kNoError) return;
   const std::string s = WithSlash(source), t = WithSlash(target);
+  bool subdirectories = false;
   ForEachEntry(s, [&](const dos::SearchRec& rec) {
     if (IsSubdirectory(rec)) {
+      subdirectories = true;
       if (dos::MkDir(t + rec.name) != dos::kOk) {
         SetError(MakeDirError, t + rec.name);
         return false;
@@ -122,7 +127,7 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
       CopyFileKnown(s, t, rec.name, rec.attr, true, progress);
     return ErrorCode == kNoError;
   });
-  if (ErrorCode != kNoError) return;
+  if (ErrorCode != kNoError || !subdirectories) return;
   ForEachEntry(s, [&](const dos::SearchRec& rec) {
     if (!IsSubdirectory(rec)) return true;
     CopyOrMoveTree(s + rec.name, t + rec.name, progress, move);
