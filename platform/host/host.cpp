@@ -195,6 +195,9 @@ struct Host::Impl {
     FlushKeys();
   }
   void FlushKeys() {
+    // Keys typed during the stand-in's tap of Alt wait until the tap is over, as they would
+    // follow the release on a real keyboard.
+    if (altPulseUntil) return;
     while (!keyQueue.empty() && bios::PushKey(keyQueue.front())) keyQueue.pop_front();
   }
 

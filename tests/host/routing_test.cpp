@@ -123,6 +123,17 @@ TEST(Routing, LegacyTerminalStandInsForReleases) {
   EXPECT_TRUE(h.Flags(0x08));
   EXPECT_TRUE(h.Flags(0x00));
   EXPECT_EQ(t.KeysWaiting(), 0);
+  // A key typed right after F12 comes after the tap, not with Alt still down: a program
+  // that saw it during the tap would take it as Alt with that key.
+  t.SendBytes("\x1b[24~r");
+  EXPECT_TRUE(h.Flags(0x08));
+  bool keyDuringTap = false;
+  EXPECT_TRUE(t.WaitUntil([&] {
+    if ((t.ShiftFlags() & 0x08) && t.KeysWaiting() > 0) keyDuringTap = true;
+    return t.ShiftFlags() == 0;
+  }));
+  EXPECT_FALSE(keyDuringTap);
+  EXPECT_EQ(h.Keys(1), (std::vector<uint16_t>{0x1372}));
   // Shift-Tab holds Shift until the next key.
   t.SendBytes("\x1b[Z");
   EXPECT_EQ(h.Keys(1), (std::vector<uint16_t>{0x0F00}));
