@@ -1,6 +1,8 @@
 // F5 and F6 on files: the dialogs, the overwrite question, the cursor rule, the guards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fileops/error.h"
 #include "tests/fileops/command_fixture.h"
 
@@ -171,6 +173,65 @@ TEST_F(CopyCommandTest, ListedFreeSpaceTooSmallStopsBeforeWriting) {
   EXPECT_EQ(Listing("b"), std::vector<std::string>{});
   EXPECT_TRUE(Marked(0, "X.TXT"));
   EXPECT_TRUE(Marked(0, "Y.TXT"));
+}
+
+}  // namespace
+}  // namespace fileopstest
+
+namespace fileopstest {
+namespace {
+
+// The faults through the command: the box after the panels are re-read, nothing lost.
+TEST_F(CopyCommandTest, DiskFullDuringACopyOverAnOldFileShowsTheBoxAndKeepsIt) {
+  Tmpfs small("1m");
+  if (small.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Map('E', small.path());
+  std::string old = Data(600 * 1024, 5);
+  {
+    FILE* f = fopen((small.path() + "/big.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(old.data(), 1, old.size(), f);
+    fclose(f);
+  }
+  Write("a/big.dat", Data(700 * 1024, 6));
+  Show(0, "C:\\A\\");
+  Show(1, "E:\\");
+  Cursor(0, "BIG.DAT");
+  Keys({kEnter});
+  headless::Text("y");
+  EXPECT_FALSE(Run(CopyFiles)) << "waits in the error box";
+  EXPECT_TRUE(ScreenHas("  Can't write the  "));
+  EXPECT_TRUE(ScreenHas("E:\\BIG.DAT"));
+  EXPECT_TRUE(Marked(0, "BIG.DAT")) << "the file that failed keeps its mark";
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(small.path()))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"big.dat"});
+  std::string now(old.size() + 1, '\0');
+  FILE* f = fopen((small.path() + "/big.dat").c_str(), "rb");
+  ASSERT_TRUE(f);
+  now.resize(fread(now.data(), 1, now.size(), f));
+  fclose(f);
+  EXPECT_EQ(Hash(now), Hash(old));
+}
+
+TEST_F(CopyCommandTest, ReadErrorDuringAMoveKeepsSourceAndTarget) {
+  BadBlockFile bad;
+  if (bad.mount().empty()) GTEST_SKIP() << "no loop-mounted ext2 here";
+  Map('E', bad.mount());
+  Write("b/bad.dat", "old target");
+  Show(0, "E:\\");
+  Show(1, "C:\\B\\");
+  Cursor(0, "BAD.DAT");
+  Keys({kEnter});
+  headless::Text("y");
+  EXPECT_FALSE(Run(MoveFiles)) << "waits in the error box";
+  EXPECT_TRUE(ScreenHas("  Can't read the  "));
+  EXPECT_TRUE(ScreenHas("E:\\BAD.DAT"));
+  EXPECT_EQ(Read("b/bad.dat"), "old target");
+  EXPECT_EQ(Listing("b"), std::vector<std::string>{"bad.dat"});
+  struct stat st;
+  EXPECT_EQ(stat((bad.mount() + "/bad.dat").c_str(), &st), 0) << "the source is not erased";
 }
 
 }  // namespace

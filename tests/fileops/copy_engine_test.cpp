@@ -175,43 +175,6 @@ TEST_F(CopyEngineTest, UnwritableTargetDirectoryLeavesNothing) {
   EXPECT_EQ(Listing("ro"), std::vector<std::string>{"a.txt"});
 }
 
-// A file whose data fails to read after its first 12 KiB: an ext2 image whose indirect
-// block points past the end of the device, so reading gives EIO from the kernel.
-class BadBlockFile {
- public:
-  BadBlockFile() {
-    char pattern[] = "/tmp/kril-ext2-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir_ = pattern;
-    std::string img = dir_ + "/img", mnt = dir_ + "/m";
-    std::string script =
-        "set -e; truncate -s 8M " + img + "; mkfs.ext2 -q -F -b 1024 " + img +
-        " >/dev/null 2>&1; mkdir " + mnt + "; mount -o loop " + img + " " + mnt +
-        "; head -c 65536 /dev/urandom > " + mnt + "/bad.dat; umount " + mnt +
-        "; IND=$(debugfs -R 'stat /bad.dat' " + img +
-        " 2>/dev/null | grep -o '(IND):[0-9]*' | cut -d: -f2); test -n \"$IND\"; printf "
-        "'\\000\\000\\200\\000' | dd of=" +
-        img + " bs=1 seek=$((IND*1024)) conv=notrunc 2>/dev/null; mount -o loop " + img + " " + mnt;
-    if (std::system(("sh -c \"" + Escape(script) + "\" 2>/dev/null").c_str()) == 0) mounted_ = mnt;
-  }
-  ~BadBlockFile() {
-    if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
-    if (!dir_.empty()) kril::test::RemoveTree(dir_);
-  }
-  const std::string& mount() const { return mounted_; }
-
- private:
-  static std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-      if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
-      out += c;
-    }
-    return out;
-  }
-  std::string dir_, mounted_;
-};
-
 TEST_F(CopyEngineTest, ReadErrorInTheMiddleKeepsTheOldTarget) {
   BadBlockFile bad;
   if (bad.mount().empty()) GTEST_SKIP() << "no loop-mounted ext2 here";

@@ -221,3 +221,37 @@ TEST_F(TreeCommandTest, EveryCommandGivesThePointerBack) {
 
 }  // namespace
 }  // namespace fileopstest
+
+namespace fileopstest {
+namespace {
+
+TEST_F(TreeCommandTest, LinksInTheTreeThroughEveryTreeCommand) {
+  Write("outside/precious.txt", "precious");
+  Link(".", "t/loop");
+  Link("../outside", "t/out");
+  Show(0, "C:\\");
+  Show(1, "C:\\DST\\");
+  Cursor(0, "T");
+  EXPECT_FALSE(Run(DirectoryView));
+  EXPECT_EQ(Row(11, 29, 23), "Subdirs  :  " + SizeText(2, 11)) << "links are not entered";
+  EXPECT_EQ(Row(12, 29, 23), "Files    :  " + SizeText(6, 11)) << "each link is one entry";
+  EXPECT_EQ(Row(13, 29, 23), "Size     :  " + SizeText(307, 11));
+
+  Keys({kEnter});
+  EXPECT_TRUE(Run(CopyDirectory));
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  EXPECT_EQ(Listing("dst/t"),
+            (std::vector<std::string>{".hidden", "a.txt", "b.txt", "empty", "sub"}));
+
+  Show(1, "C:\\DST\\");
+  Cursor(0, "T");
+  Keys({kEnter});
+  EXPECT_TRUE(Run(DeleteDirectory));
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  EXPECT_FALSE(Exists("t"));
+  EXPECT_EQ(Read("outside/precious.txt"), "precious") << "a link out of the tree is never entered";
+  EXPECT_EQ(Listing("outside"), std::vector<std::string>{"precious.txt"});
+}
+
+}  // namespace
+}  // namespace fileopstest
