@@ -46,7 +46,9 @@ State g;
 void Step(Poll where) {
   if (g.script.empty()) {
     if (where == Poll::kIdle) {
-      if (g.drain-- <= 0) throw ScriptEnded{};
+      // The script ends only once the program has taken every key it was given.
+      bool keyWaiting = detail::Read16(kBdaKbdHead) != detail::Read16(kBdaKbdTail);
+      if (!keyWaiting && g.drain-- <= 0) throw ScriptEnded{};
       g.millis += kIdleStepMs;
     }
     return;

@@ -37,6 +37,15 @@ TEST_F(PcTest, ExtendedKeyReadsAsZeroThenScanCode) {
   EXPECT_THROW(crt::ReadKey(), hl::ScriptEnded);
 }
 
+TEST_F(PcTest, ScriptEndsOnlyAfterTheProgramTookEveryKey) {
+  hl::Text("a");
+  EXPECT_TRUE(bios::KeyWaiting());  // the last key of the script is now in the buffer
+  for (int i = 0; i < 5; ++i) pc::Idle();  // idling with a key waiting never ends the script
+  EXPECT_EQ(bios::ReadKey() & 0xFF, 'a');
+  pc::Idle();  // the one idle call the program gets after its last key
+  EXPECT_THROW(pc::Idle(), hl::ScriptEnded);
+}
+
 TEST_F(PcTest, ScrollWindowMovesRowsAndFills) {
   crt::Init();
   for (int r = 1; r <= 4; ++r) {
