@@ -85,6 +85,21 @@ std::vector<std::string> SplitAtLf(std::string_view text) {
   return lines;
 }
 
+// The lines of a user's text file: up to a Ctrl-Z, ended by CR LF, LF or CR (the last one
+// by the end of the text), each cut to its first 255 bytes.
+std::vector<std::string> TextLines(std::string_view bytes) {
+  std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, std::min(end - start, kTextLineMax)));
+    start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+  }
+  return lines;
+}
+
 // --- KRIL.CFG and KRIL.TMP ----------------------------------------------------------------
 
 template <size_t Max>
@@ -186,11 +201,30 @@ void SelectionFile(const uint8_t* data, size_t size) {
   WriteDosFile(SelectionFileName(), text);
   ReadSelectionFile();
   bool read = ErrorCode == 0;
-  for (const Panel& p : Panels)
+
+  // Both paths, the left names, an empty line, the right names; each line without one CR
+  // before its LF, a path cut to 255 bytes and a name to 12. A side's marks come back when
+  // its path is the panel's, and a file is marked when a line of its side names it.
+  std::vector<std::string> lines;
+  if (!text.empty()) lines = SplitAtLf(text);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::string& line = lines[k];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.resize(std::min<size_t>(line.size(), k < 2 ? 255 : kEntryNameMax));
+  }
+  auto gap = lines.size() < 2 ? lines.end() : std::find(lines.begin() + 2, lines.end(), "");
+  Check(read == (gap != lines.end()), "a marks file read or refused against its form");
+  for (int side = 0; side < 2; ++side) {
+    const Panel& p = Panels[side];
+    bool apply = read && lines[side] == p.path;
+    auto from = side == 0 ? lines.begin() + std::min<size_t>(2, lines.size()) : gap;
+    auto to = side == 0 ? gap : lines.end();
     for (int k = 0; k < p.count; ++k) {
-      Check(!p.entries[k].selected || !IsDirectory(p.entries[k]), "a directory was marked");
-      Check(!p.entries[k].selected || read, "a marks file in error restored a mark");
+      const PanelEntry& entry = p.entries[k];
+      bool named = apply && !IsDirectory(entry) && std::find(from, to, EntryName(entry)) != to;
+      Check(entry.selected == named, "a mark that the file does not give");
     }
+  }
   if (!read) return;
   // What is written back reads back as the same marks.
   std::vector<uint8_t> marks = Marks();
@@ -223,6 +257,11 @@ void UserMenuFile(const uint8_t* data, size_t size) {
     Check(title.size() <= kTextLineMax, "a title longer than a line");
     Check(title.find_first_of("\r\n\x1a") == std::string::npos, "a line end inside a title");
   }
+  std::vector<std::string> titles;
+  for (const std::string& line : TextLines(bytes))
+    if (titles.size() < kMenuTitlesMax && !line.empty() && line[0] != ' ') titles.push_back(line);
+  Check(std::vector<std::string>(MenuTitles, MenuTitles + MenuCount) == titles,
+        "the titles are not the file's title lines");
   if (MenuCount == 0) return;
 
   int downs = size > 0 ? data[size - 1] % MenuCount : 0;
@@ -261,6 +300,15 @@ void AssociationFile(const uint8_t* data, size_t size) {
     Check(ErrorCode == 0, "a readable KRIL.EXT reported an error");
     Check(command.size() <= kTextLineMax, "a command longer than a line");
     Check(command.find_first_of("\r\n\x1a") == std::string::npos, "a line end inside a command");
+    std::string prefix = std::string(extension) + ":", expected;
+    for (const std::string& line : TextLines(bytes)) {
+      std::string upper = UpperCase(line);
+      if (upper.starts_with(prefix)) {
+        expected = upper.substr(prefix.size());
+        break;
+      }
+    }
+    Check(command == expected, "the command is not the first line of the extension");
     std::string expanded = ExpandMacrosFor(command, "MY%FILE.TXT", "C:\\A%B\\");
     Check(expanded.size() <= kExpandedMax, "an expanded command over its limit");
   }
