@@ -42,6 +42,10 @@ using std::chrono::milliseconds;
 constexpr milliseconds kLegacyHold{300};
 // The stand-in key's tap of Alt: down this long, then up, so a polling program sees both.
 constexpr milliseconds kAltPulse{120};
+// The driver has no press counters, so a program sees a click only by polling the buttons
+// while they are down. A terminal may send a press and its release together (a touchpad
+// tap): each change of the buttons stays visible this long before the next one is shown.
+constexpr milliseconds kMouseHold{40};
 constexpr milliseconds kRetry{5};
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -141,6 +145,12 @@ struct Host::Impl {
   std::optional<Clock::time_point> altPulseUntil;
   uint8_t shownFlags = 0;
   uint32_t mouseButtons = 0;
+  struct MouseReport {
+    int x, y, buttons;
+  };
+  std::deque<MouseReport> mouseQueue;  // reports waiting for the last button change's hold
+  std::optional<Clock::time_point> mouseHoldUntil;
+  int reportedButtons = 0;
 
   Impl(Host& host, HostOptions o) : self(host), options(std::move(o)) {
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
@@ -193,6 +203,19 @@ struct Host::Impl {
   void PushBios(uint16_t key) {
     keyQueue.push_back(key);
     FlushKeys();
+  }
+  void FlushMouse(Clock::time_point now) {
+    while (!mouseQueue.empty()) {
+      if (mouseHoldUntil && now < *mouseHoldUntil) return;
+      mouseHoldUntil.reset();
+      MouseReport r = mouseQueue.front();
+      mouseQueue.pop_front();
+      mouse::Report(r.x, r.y, r.buttons);
+      if (r.buttons != reportedButtons) {
+        reportedButtons = r.buttons;
+        mouseHoldUntil = now + kMouseHold;
+      }
+    }
   }
   void FlushKeys() {
     // Keys typed during the stand-in's tap of Alt wait until the tap is over, as they would
@@ -264,7 +287,8 @@ struct Host::Impl {
       } else {
         mouseButtons |= bit;
       }
-      mouse::Report(e.column * 8, e.row * 8, static_cast<int>(mouseButtons));
+      mouseQueue.push_back({e.column * 8, e.row * 8, static_cast<int>(mouseButtons)});
+      FlushMouse(Clock::now());
       return;
     }
     if (screen->WantsMouse()) {
@@ -276,7 +300,16 @@ struct Host::Impl {
 
   void Handle(const InputEvent& e) {
     bool owner = KeyboardOwnerAlive();
-    if (!owner) keyQueue.clear();  // type-ahead for a program that is gone
+    if (!owner) {  // type-ahead for a program that is gone
+      keyQueue.clear();
+      if (!mouseQueue.empty()) {  // the driver keeps the last state, not a held click
+        MouseReport last = mouseQueue.back();
+        mouseQueue.clear();
+        mouse::Report(last.x, last.y, last.buttons);
+        reportedButtons = last.buttons;
+        mouseHoldUntil.reset();
+      }
+    }
     switch (e.type) {
       case InputEvent::kKey:
         HandleKey(e, owner);
@@ -462,6 +495,7 @@ struct Host::Impl {
       if (heldUntil && *heldUntil != Clock::time_point::max()) until(*heldUntil);
       if (altPulseUntil) until(*altPulseUntil);
       if (!keyQueue.empty()) until(now + kRetry);
+      if (!mouseQueue.empty() && mouseHoldUntil) until(*mouseHoldUntil);
 
       pollfd fds[4];
       int count = 0;
@@ -504,6 +538,7 @@ struct Host::Impl {
         escapeDeadline.reset();
       }
       FlushKeys();
+      FlushMouse(now);
       Timers(now);
       CheckRows();
       if (pidAt < 0 || fds[pidAt].revents) {

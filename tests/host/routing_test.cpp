@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,8 @@
 
 namespace host {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A shell that runs the keyboard holder, then reads a line from the pty.
 struct Held {
@@ -168,6 +171,21 @@ TEST(Routing, MouseReachesTheDriverAndTheWheelStepsTheCursor) {
     })) << s.column
         << "," << s.row << " buttons " << s.buttons;
   }
+  // A press and its release sent together (a touchpad tap) still show the button down long
+  // enough for a program polling the driver to see the click.
+  t.SendMouse(3, 4, 1);
+  t.SendMouse(3, 4, 0);
+  Clock::time_point down{}, up{};
+  EXPECT_TRUE(t.WaitUntil(
+      [&] {
+        int c, r, b;
+        t.MouseState(c, r, b);
+        if (b == 1 && down == Clock::time_point{}) down = Clock::now();
+        if (b == 0 && down != Clock::time_point{}) up = Clock::now();
+        return up != Clock::time_point{};
+      },
+      2000));
+  EXPECT_GE(up - down, std::chrono::milliseconds(20));
   // The host draws the driver's cursor as an inverted cell while it is shown.
   mouse::Show();
   t.SendMouse(5, 3, 0);
