@@ -163,7 +163,7 @@ void StateFiles(const uint8_t* data, size_t size) {
   Prepare();
   Config record;
   std::memset(&record, 0xFF, sizeof record);
-  std::memcpy(&record, data, std::min(size, sizeof record));
+  if (size > 0) std::memcpy(&record, data, std::min(size, sizeof record));
   SanitizeConfig(record);
   CheckSane(record);
   Config again = record;
