@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ const Case kCases[] = {
     {"menu", UserMenuFile, 1000, 400}, {"extensions", AssociationFile, 2000, 300},
     {"viewer", ViewerLines, 600, 600}, {"batch", BatchFile, 2000, 300},
 };
+
+// Test names and listings show the reader, not the bytes of the case.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.corpus;
+}
 
 class Readers : public ::testing::TestWithParam<Case> {};
 
