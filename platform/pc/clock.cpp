@@ -17,14 +17,7 @@ DateTime Now() {
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
   localtime_r(&ts.tv_sec, &tm);
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
-  out.dayOfWeek = tm.tm_wday;
-  out.hour = tm.tm_hour;
-  out.minute = tm.tm_min;
-  out.second = tm.tm_sec;
-  out.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  out = detail::FromTm(tm, static_cast<int>(ts.tv_nsec / 10000000));
   return out;
 }
 

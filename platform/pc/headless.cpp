@@ -123,14 +123,7 @@ void HookNow(DateTime& out) {
   time_t t = g.start + static_cast<time_t>(g.millis / 1000);
   struct tm tm;
   gmtime_r(&t, &tm);
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
-  out.dayOfWeek = tm.tm_wday;
-  out.hour = tm.tm_hour;
-  out.minute = tm.tm_min;
-  out.second = tm.tm_sec;
-  out.hundredths = static_cast<int>(g.millis % 1000 / 10);
+  out = detail::FromTm(tm, static_cast<int>(g.millis % 1000 / 10));
 }
 
 const detail::HeadlessHooks kHooks{HookPoll, HookMillis, HookDelay, HookNow};

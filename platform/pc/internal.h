@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/pc.h"
@@ -31,5 +32,11 @@ struct HeadlessHooks {
 extern const HeadlessHooks* g_headless;
 
 void SetMemory(uint8_t* base);
+
+// The broken-down time of the C library as the clock reports it.
+inline DateTime FromTm(const std::tm& tm, int hundredths) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+          tm.tm_hour,        tm.tm_min,     tm.tm_sec,  hundredths};
+}
 
 }  // namespace pc::detail
