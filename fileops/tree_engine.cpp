@@ -112,14 +112,34 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
       }
       return true;
     }
-    // A link to a directory is never entered. The DOS services cannot make links, so
-    // it is left where it is (a move then keeps its source directory).
-    if (!IsFileEntry(rec) || (rec.link && (rec.attr & dos::kDirectory))) return true;
-    // A link to a file is copied as the file it shows; a dangling one shows nothing.
-    if (rec.link) {
+    if (!IsFileEntry(rec)) return true;
+    // A link to a file is copied as the file it shows. A link to a directory is never
+    // entered, and a dangling one shows nothing: both are made again as links with the
+    // same text. A name already taken in the target keeps what is there (a move then
+    // keeps the link and its source directory).
+    bool asLink = rec.link && (rec.attr & dos::kDirectory);
+    if (rec.link && !asLink) {
       dos::Handle probe = dos::kNoHandle;
-      if (dos::Open(s + rec.name, dos::kRead, probe) != dos::kOk) return true;
-      dos::Close(probe);
+      if (dos::Open(s + rec.name, dos::kRead, probe) == dos::kOk)
+        dos::Close(probe);
+      else
+        asLink = true;
+    }
+    if (asLink) {
+      int err = dos::CopyLink(s + rec.name, t + rec.name);
+      if (err == dos::kFileExists) return true;
+      if (err != dos::kOk) {
+        SetError(WriteError, t + rec.name);
+        return false;
+      }
+      if (move && dos::Erase(s + rec.name) != dos::kOk) {
+        SetError(DeleteError, s + rec.name);
+        return false;
+      }
+      // The count took the link as one entry of its listed size.
+      progress.done += static_cast<int64_t>(rec.size);
+      Step(progress);
+      return true;
     }
     if (move)
       MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr, progress);

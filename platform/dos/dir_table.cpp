@@ -32,7 +32,28 @@ struct GivenName {
   std::string host;
   bool executable;
 };
-auto& g_given = *new std::unordered_map<std::string, GivenName>;
+// Kept in two halves: when the newer half is full the older one is dropped, so a walk
+// over millions of aliased names holds at most 2 x kGivenHalf of them, while a name any
+// recent listing gave is still known.
+constexpr size_t kGivenHalf = 16384;
+using GivenMap = std::unordered_map<std::string, GivenName>;
+auto& g_given = *new GivenMap;
+auto& g_givenOld = *new GivenMap;
+
+void Give(const std::string& dosName, const std::string& hostName, bool executable) {
+  if (g_given.size() >= kGivenHalf && !g_given.count(dosName)) {
+    g_givenOld.swap(g_given);
+    g_given.clear();
+  }
+  g_given[dosName] = {hostName, executable};
+}
+
+const GivenName* Given(const std::string& dosName) {
+  auto it = g_given.find(dosName);
+  if (it != g_given.end()) return &it->second;
+  it = g_givenOld.find(dosName);
+  return it == g_givenOld.end() ? nullptr : &it->second;
+}
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -132,7 +153,7 @@ void AssignNames(DirTable& t) {
     }
     winner[best] = true;
     t.entries[best].dosName = cand[best];
-    if (t.entries[best].exeView) g_given[cand[best]] = {t.entries[best].hostName, true};
+    if (t.entries[best].exeView) Give(cand[best], t.entries[best].hostName, true);
     order.push_back(best);
     k = end;
   }
@@ -159,7 +180,7 @@ void AssignNames(DirTable& t) {
           break;
         }
       }
-      g_given[e.dosName] = {e.hostName, e.exeView};
+      Give(e.dosName, e.hostName, e.exeView);
     }
     std::sort(aliased.begin(), aliased.end(),
               [&](uint32_t a, uint32_t b) { return t.entries[a].dosName < t.entries[b].dosName; });
@@ -363,7 +384,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
     return;
   }
   e.dosName = name;
-  if (e.exeView || name.find('~') != std::string::npos) g_given[name] = {hostName, e.exeView};
+  if (e.exeView || name.find('~') != std::string::npos) Give(name, hostName, e.exeView);
   uint32_t i = uint32_t(t->entries.size());
   t->ByDos().emplace(e.dosName, i);
   t->ByHost().emplace(e.hostName, i);
@@ -373,7 +394,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
   RefreshStamp(hostDir, *t);
 }
 
-void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
+void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool refresh) {
   DirTable* t = Cached(hostDir);
   if (!t) {
     ++g_generation;  // what went is unknown: it may have been a directory
@@ -414,7 +435,7 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName) {
   }
   t->entries.pop_back();
   t->Unsort();
-  RefreshStamp(hostDir, *t);
+  if (refresh) RefreshStamp(hostDir, *t);
 }
 
 uint64_t DirGeneration() {
@@ -435,9 +456,9 @@ void ForgetDir(const std::string& hostDir) {
 }
 
 bool HostNameGiven(std::string_view dosName, std::string& hostName, bool& executable) {
-  auto it = g_given.find(std::string(dosName));
-  if (it == g_given.end()) return false;
-  const GivenName& given = it->second;
+  const GivenName* found = Given(std::string(dosName));
+  if (!found) return false;
+  const GivenName& given = *found;
   // The remembered host name must still give this name (an alias apart from its collision
   // number), so a stale entry never renames a new file.
   if (dosName.find('~') == std::string_view::npos) {

@@ -125,6 +125,11 @@ int Rename(std::string_view from, std::string_view to);
 // With keepTargetMode, the new file takes the replaced file's permission bits and, where
 // allowed, its owner (an editor saving through a temporary file).
 int ReplaceFile(std::string_view from, std::string_view to, bool keepTargetMode = false);
+// The symbolic link at `from` made again at `to` with the same target text (a relative
+// link keeps its text, so it means what it meant beside its copy). The link is never
+// followed. kFileNotFound when `from` is missing, kAccessDenied when it is not a link,
+// kFileExists when `to` exists.
+int CopyLink(std::string_view from, std::string_view to);
 int GetAttr(std::string_view path, uint8_t& attr);
 int SetAttr(std::string_view path, uint8_t attr);
 

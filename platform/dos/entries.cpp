@@ -1,10 +1,12 @@
 // Erase, rename and the identity of directory entries.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
@@ -58,7 +60,7 @@ int Move(std::string_view from, std::string_view to, bool replace, bool keepMode
       chmod(src.c_str(), old.st_mode & 07777);
     }
     if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno, kFileNotFound);
-    if (b.exists) NoteRemoved(b.hostDir, b.hostName);
+    if (b.exists) NoteRemoved(b.hostDir, b.hostName, false);
   } else if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
     int e = errno;
     if (e != EINVAL && e != ENOSYS) return FromErrno(e, kFileNotFound);
@@ -67,9 +69,13 @@ int Move(std::string_view from, std::string_view to, bool replace, bool keepMode
     if (lstat(dst.c_str(), &st) == 0) return kFileExists;
     if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno, kFileNotFound);
   }
-  NoteRemoved(a.hostDir, a.hostName);
-  NoteAdded(b.hostDir, b.hostName);
-  ForgetDir(src);
+  NoteRemoved(a.hostDir, a.hostName, a.hostDir != b.hostDir);
+  // A plain file that keeps an extension cannot become an ".EXE" view: no need to look.
+  bool plain = a.type == DT_REG && !b.newExecutable &&
+               b.hostName.find('.', b.hostName.find_first_not_of('.')) != std::string::npos;
+  NoteAdded(b.hostDir, b.hostName, plain ? DT_REG : DT_UNKNOWN);
+  // Only walks through a moved directory (or a link to one) remember anything below it.
+  if (a.type != DT_REG) ForgetDir(src);
   return kOk;
 }
 
@@ -98,6 +104,27 @@ int Rename(std::string_view from, std::string_view to) {
 
 int ReplaceFile(std::string_view from, std::string_view to, bool keepTargetMode) {
   return Move(from, to, true, keepTargetMode);
+}
+
+int CopyLink(std::string_view from, std::string_view to) {
+  Resolved a, b;
+  int err = ResolveExisting(from, a);
+  if (err) return err;
+  if (a.type != DT_LNK) return kAccessDenied;
+  err = Resolve(to, b);
+  if (err) return err;
+  if (b.parts.empty() || b.device != Device::kNone) return kAccessDenied;
+  if (HasWildcards(b.lastDos)) return kPathNotFound;
+  if (b.exists) return kFileExists;
+  std::string text(PATH_MAX, '\0');
+  ssize_t n = readlink(a.HostPath().c_str(), text.data(), text.size());
+  if (n < 0) return FromErrno(errno, kFileNotFound);
+  if (size_t(n) >= text.size()) return kAccessDenied;  // longer than any path the host takes
+  text.resize(size_t(n));
+  if (symlink(text.c_str(), b.HostPath().c_str()) != 0)
+    return errno == EEXIST ? kFileExists : FromErrno(errno, kPathNotFound);
+  NoteAdded(b.hostDir, b.hostName);
+  return kOk;
 }
 
 int GetFileId(std::string_view path, FileId& id) {

@@ -103,8 +103,8 @@ int AdoptDescriptor(int fd, int mode, int drive, Handle& handle) {
     close(fd);
     return kAccessDenied;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it only kept the open itself from waiting on a FIFO or device, and
+  // reads and writes of a regular file never wait on it.
   OpenFile f;
   f.kind = Kind::kFile;
   f.fd = fd;

@@ -100,7 +100,9 @@ DirTable* GetDirTable(const std::string& hostDir, int& error);
 // knownType: DT_REG for a new plain file, DT_DIR for a new directory, DT_UNKNOWN to look.
 void NoteAdded(const std::string& hostDir, const std::string& hostName,
                unsigned char knownType = 0);
-void NoteRemoved(const std::string& hostDir, const std::string& hostName);
+// refresh = false: a NoteAdded for the same directory follows at once and takes the
+// directory's new stamp for both.
+void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool refresh = true);
 void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (and below)
 // Changes with every removal or rename of a directory or link, and every table dropped:
 // directories found by earlier walks must then be walked again.
@@ -122,6 +124,7 @@ struct Resolved {
   std::string lastDos;             // last part as typed (normalised), "" for the root
   std::string hostName;            // host name of the last part (existing or new)
   bool exists = false;             // the last part is in the directory's listing
+  uint8_t type = 0;                // DT_* of the existing entry (DT_LNK for a link)
   bool newExecutable = false;      // a new file under this name must be executable
   Device device = Device::kNone;
   std::string HostPath() const;  // hostDir + "/" + hostName (or hostDir for the root)

@@ -171,7 +171,10 @@ bool NormalizePart(std::string_view part, bool wildcards, std::string& out) {
     if (!ok(uint8_t(c))) return false;
   // DOS cuts the stem to 8 and the extension to 3 characters.
   out = Upper(stem.substr(0, 8));
-  if (!ext.empty()) out += "." + Upper(ext.substr(0, 3));
+  if (!ext.empty()) {
+    out += '.';
+    out += Upper(ext.substr(0, 3));
+  }
   return true;
 }
 
@@ -205,7 +208,8 @@ AliasBase MakeAliasBase(std::string_view hostName) {
 }
 
 std::string AliasName(const AliasBase& base, int number, bool exeView) {
-  std::string tail = "~" + std::to_string(number);
+  std::string tail(1, '~');
+  tail += std::to_string(number);
   std::string name = base.stem.substr(0, 8 - tail.size()) + tail;
   if (!base.ext.empty())
     name += "." + base.ext;

@@ -240,6 +240,7 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
     }
     if (e) {
       out.exists = true;
+      out.type = e->type;
       out.hostName = e->hostName;
       parts.back() = e->dosName;
     }

@@ -1,9 +1,11 @@
 // The cached directory tables follow our own changes in place; whatever they did must
 // give the same names as a fresh listing of the directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -93,6 +95,110 @@ TEST(DirCache, OwnChangesKeepTheNamesAFreshListingGives) {
     auto fresh = Listing("E:");
     ASSERT_EQ(cached, fresh) << "step " << step << ": " << what;
   }
+}
+
+// Another process changing the directory right after one of our own changes, in the same
+// tick of the file system's clock, is seen by the next call.
+TEST(DirCache, ForeignChangeRightAfterOurOwnIsSeen) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  d.Write("old.txt", "");
+  d.MakeDir("sub");
+  struct Step {
+    const char* what;
+    std::function<void()> ours;
+    std::function<void()> theirs;
+    std::string name;  // DOS name that must be listed, or missing when `gone`
+    bool gone;
+  };
+  dos::Handle h;
+  auto create = [&](const char* name) {
+    return [&, name] {
+      ASSERT_EQ(dos::Create(std::string("D:\\") + name, 0, h), dos::kOk);
+      dos::Close(h);
+    };
+  };
+  auto host = [&](const char* name) { return [&, name] { d.Write(name, ""); }; };
+  Step steps[] = {
+      {"create, then theirs", create("a.txt"), host("b.txt"), "B.TXT", false},
+      {"erase, then theirs", [] { ASSERT_EQ(dos::Erase("D:\\A.TXT"), dos::kOk); }, host("c.txt"),
+       "C.TXT", false},
+      {"rename, then theirs removed",
+       [] { ASSERT_EQ(dos::Rename("D:\\OLD.TXT", "D:\\NEW.TXT"), dos::kOk); },
+       [&] { unlink(d.Path("b.txt").c_str()); }, "B.TXT", true},
+      {"mkdir, then theirs renamed", [] { ASSERT_EQ(dos::MkDir("D:\\MADE"), dos::kOk); },
+       [&] { rename(d.Path("c.txt").c_str(), d.Path("moved.txt").c_str()); }, "MOVED.TXT", false},
+      {"create in a subdirectory, then theirs beside it", create("sub\\x.txt"),
+       [&] { d.Write("sub/y.txt", ""); }, "SUB\\Y.TXT", false},
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (Step& step : steps) {
+      step.ours();
+      step.theirs();
+      uint8_t attr;
+      int err = dos::GetAttr("D:\\" + step.name, attr);
+      EXPECT_EQ(err, step.gone ? dos::kFileNotFound : dos::kOk) << round << ": " << step.what;
+    }
+    // Back to the start for the next round, by the host alone.
+    for (const char* n :
+         {"a.txt", "b.txt", "c.txt", "moved.txt", "new.txt", "sub/x.txt", "sub/y.txt"})
+      unlink(d.Path(n).c_str());
+    rmdir(d.Path("made").c_str());
+    d.Write("old.txt", "");
+  }
+}
+
+// A renamed file leaves the directories earlier calls found in place; a renamed directory
+// or directory link sends every later call through the new names.
+TEST(DirCache, RenamedDirectoriesAreWalkedAgain) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  d.Write("a/b/f.txt", "F");
+  d.Write("a/b/g.txt", "G");
+  d.MakeDir("real");
+  symlink("real", d.Path("link").c_str());
+  uint8_t attr;
+  ASSERT_EQ(dos::GetAttr("D:\\A\\B\\F.TXT", attr), dos::kOk);
+  ASSERT_EQ(dos::Rename("D:\\A\\B\\F.TXT", "D:\\A\\B\\H.TXT"), dos::kOk);
+  EXPECT_EQ(dos::GetAttr("D:\\A\\B\\H.TXT", attr), dos::kOk);
+  EXPECT_EQ(dos::Rename("D:\\A\\B", "D:\\A\\C"), dos::kOk);
+  EXPECT_EQ(dos::GetAttr("D:\\A\\B\\G.TXT", attr), dos::kPathNotFound);
+  EXPECT_EQ(dos::GetAttr("D:\\A\\C\\G.TXT", attr), dos::kOk);
+  ASSERT_EQ(dos::MkDir("D:\\LINK\\IN"), dos::kOk);
+  EXPECT_EQ(dos::Rename("D:\\LINK", "D:\\LINK2"), dos::kOk);
+  EXPECT_EQ(dos::MkDir("D:\\LINK\\IN2"), dos::kPathNotFound);
+  EXPECT_EQ(dos::GetAttr("D:\\LINK2\\IN", attr), dos::kOk);
+}
+
+// Names the listings gave are remembered for new files (a copy under an alias gets the
+// long name), but only so many: a walk over millions of long names keeps its memory.
+TEST(DirCache, GivenNamesAreBoundedAndTheRecentOnesKept) {
+  DriveMap drives("DE");
+  auto& d = drives.Dir('D');
+  d.Write("First Long Name.txt", "");
+  std::string first;
+  dos::SearchRec r;
+  ASSERT_EQ(dos::FindFirst("D:\\*.TXT", 0, r), dos::kOk);
+  first = r.name;
+  d.MakeDir("many");
+  for (int i = 0; i < 40000; ++i) {
+    int fd = open(d.Path("many/Some Long Name " + std::to_string(i) + ".txt").c_str(),
+                  O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  d.Write("Last Long Name.txt", "");
+  int listed = 0;
+  for (int e = dos::FindFirst("D:\\MANY\\*.*", 0, r); e == dos::kOk; e = dos::FindNext(r)) ++listed;
+  EXPECT_EQ(listed, 40000);
+  std::string last;
+  for (int e = dos::FindFirst("D:\\*.TXT", 0, r); e == dos::kOk; e = dos::FindNext(r))
+    if (r.name != first) last = r.name;
+  ASSERT_FALSE(last.empty());
+  dos::Handle h;
+  ASSERT_EQ(dos::Create("E:\\" + last, 0, h), dos::kOk);
+  dos::Close(h);
+  EXPECT_TRUE(drives.Dir('E').Exists("Last Long Name.txt"));
 }
 
 TEST(DirCache, FiftyThousandEntriesListedAndFoundEach) {

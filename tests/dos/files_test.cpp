@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
@@ -369,3 +370,61 @@ TEST(Files, PermissionFailuresAsAnUnprivilegedUser) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string LinkText(const std::string& path) {
+  char buf[512];
+  ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  return n < 0 ? "<not a link>" : std::string(buf, size_t(n));
+}
+
+}  // namespace
+
+TEST(Files, CopyLinkMakesTheSameLinkAgain) {
+  DriveMap drives("CD");
+  auto& d = drives.Dir('D');
+  d.MakeDir("dir");
+  d.MakeDir("to");
+  d.Write("file.txt", "F");
+  symlink("../dir", d.Path("dir/up").c_str());
+  symlink("nowhere/at all", d.Path("dangling").c_str());
+  symlink("file.txt", d.Path("A Long Link Name.txt").c_str());
+  symlink(d.Path("dir").c_str(), d.Path("absolute").c_str());
+  std::string longAlias;
+  dos::SearchRec found;
+  for (int e = dos::FindFirst("D:\\*.TXT", 0, found); e == dos::kOk; e = dos::FindNext(found))
+    if (found.name != "FILE.TXT") longAlias = found.name;
+  ASSERT_FALSE(longAlias.empty());
+  struct Case {
+    std::string from, to;
+    int error;
+    std::string hostTo, text;
+  } cases[] = {
+      {"D:\\DIR\\UP", "D:\\TO\\UP", dos::kOk, "to/up", "../dir"},
+      {"D:\\DANGLING", "D:\\TO\\DANGLING", dos::kOk, "to/dangling", "nowhere/at all"},
+      {"D:\\ABSOLUTE", "D:\\TO\\ABSOLUTE", dos::kOk, "to/absolute", d.Path("dir")},
+      // Under the alias a listing gave, the copy gets the long host name back.
+      {"D:\\" + longAlias, "D:\\TO\\" + longAlias, dos::kOk, "to/A Long Link Name.txt", "file.txt"},
+      {"D:\\DANGLING", "D:\\TO\\DANGLING", dos::kFileExists, "to/dangling", "nowhere/at all"},
+      {"D:\\DANGLING", "D:\\FILE.TXT", dos::kFileExists, "file.txt", "<not a link>"},
+      {"D:\\FILE.TXT", "D:\\TO\\F.TXT", dos::kAccessDenied, "to/f.txt", "<not a link>"},
+      {"D:\\DIR", "D:\\TO\\D", dos::kAccessDenied, "to/d", "<not a link>"},
+      {"D:\\NONE", "D:\\TO\\NONE", dos::kFileNotFound, "to/none", "<not a link>"},
+      {"D:\\DANGLING", "D:\\NODIR\\X", dos::kPathNotFound, "nodir/x", "<not a link>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::CopyLink(c.from, c.to), c.error) << c.from << " -> " << c.to;
+    EXPECT_EQ(LinkText(d.Path(c.hostTo)), c.text) << c.to;
+  }
+  // The new links are in the listing at once, and the one to a directory lists as one.
+  std::map<std::string, uint8_t> listed;
+  dos::SearchRec r;
+  for (int e = dos::FindFirst("D:\\TO\\*.*", 0x37, r); e == dos::kOk; e = dos::FindNext(r))
+    if (r.name[0] != '.') listed[r.name] = uint8_t(r.link ? r.attr | 0x80 : r.attr);
+  EXPECT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed["UP"] & 0x90, 0x90);
+  EXPECT_EQ(listed["DANGLING"] & 0x90, 0x80);
+  EXPECT_EQ(ReadAll("D:\\TO\\" + longAlias), "<open failed>") << "file.txt is not beside it";
+  EXPECT_EQ(d.Read("file.txt"), "F");
+}

@@ -241,7 +241,7 @@ TEST_F(TreeCommandTest, LinksInTheTreeThroughEveryTreeCommand) {
   EXPECT_TRUE(Run(CopyDirectory));
   EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
   EXPECT_EQ(Listing("dst/t"),
-            (std::vector<std::string>{".hidden", "a.txt", "b.txt", "empty", "sub"}));
+            (std::vector<std::string>{".hidden", "a.txt", "b.txt", "empty", "loop", "out", "sub"}));
 
   Show(1, "C:\\DST\\");
   Cursor(0, "T");

@@ -52,9 +52,17 @@ class TreeEngineTest : public FileopsTest {
     }
     struct stat st;
     EXPECT_EQ(lstat((root + "/empty").c_str(), &st), 0);
-    EXPECT_EQ(lstat((root + "/loop").c_str(), &st), -1) << "a directory link is never entered";
-    EXPECT_EQ(lstat((root + "/out").c_str(), &st), -1);
-    EXPECT_EQ(lstat((root + "/dangling").c_str(), &st), -1);
+    // Directory links and dangling links are made again with their own text, never entered.
+    for (auto [name, text] :
+         {std::pair{"loop", "."}, {"out", "../outside"}, {"dangling", "nowhere"}})
+      EXPECT_EQ(LinkText(root + "/" + name), text) << name;
+    EXPECT_EQ(lstat((root + "/loop/a.txt").c_str(), &st), 0)
+        << "the copied loop points at the copy";
+  }
+  static std::string LinkText(const std::string& path) {
+    char buf[256];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? "<not a link>" : std::string(buf, size_t(n));
   }
 };
 
@@ -102,7 +110,7 @@ TEST_F(TreeEngineTest, DeleteStopsAtAFileItCannotErase) {
   EXPECT_TRUE(Exists("tree/sub/deep/c.txt")) << "what comes after the failure stays";
 }
 
-TEST_F(TreeEngineTest, CopyKeepsAttributesAndSkipsDirectoryLinks) {
+TEST_F(TreeEngineTest, CopyKeepsAttributesAndRecreatesLinks) {
   MakeDir("copy");
   TreeCounts counts;
   CountTree("C:\\TREE", counts);
@@ -117,7 +125,7 @@ TEST_F(TreeEngineTest, CopyKeepsAttributesAndSkipsDirectoryLinks) {
   EXPECT_EQ(Listing("tree").size(), 9u) << "the source is untouched";
 }
 
-TEST_F(TreeEngineTest, MoveAcrossFileSystemsLeavesOnlyWhatItCannotCarry) {
+TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
   Tmpfs other("8m");
   if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
   Map('E', other.path());
@@ -125,9 +133,11 @@ TEST_F(TreeEngineTest, MoveAcrossFileSystemsLeavesOnlyWhatItCannotCarry) {
   OpProgress progress;
   MoveTree("C:\\TREE", "E:\\MOVED", progress);
   EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
-  // FILELINK comes after A.TXT, which has moved by then: it is left dangling in place.
+  // FILELINK comes after A.TXT, which has moved by then: dangling, it moves as a link
+  // and finds A.TXT again beside it.
   ExpectCopied(other.path() + "/moved", false);
-  EXPECT_EQ(Listing("tree"), (std::vector<std::string>{"dangling", "filelink", "loop", "out"}));
+  EXPECT_EQ(LinkText(other.path() + "/moved/filelink"), "a.txt");
+  EXPECT_TRUE(Listing("tree").empty()) << "everything moved, links included";
   EXPECT_FALSE(Exists("tree/a.txt")) << "moved files are gone from the source";
   ExpectOutsideIntact();
 }
