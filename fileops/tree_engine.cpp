@@ -29,10 +29,14 @@ bool IsFileEntry(const dos::SearchRec& rec) {
 
 // Calls `each` for every entry of dir + "*.*" in the order of the search; stops when it
 // returns false.
+// Passes that need only names, sizes, the directory bit, links and the read-only bit
+// (from the permissions) leave the stored attributes unread: one system call less per entry.
+constexpr uint8_t kHostBitsOnly = kEveryEntry | dos::kNoStoredAttributes;
+
 template <typename Each>
-void ForEachEntry(const std::string& dir, Each each) {
+void ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry) {
   dos::SearchRec rec;
-  for (int err = dos::FindFirst(dir + "*.*", kEveryEntry, rec); err == dos::kOk;
+  for (int err = dos::FindFirst(dir + "*.*", mask, rec); err == dos::kOk;
        err = dos::FindNext(rec)) {
     if (!each(rec)) break;
   }
@@ -44,54 +48,64 @@ void ForEachEntry(const std::string& dir, Each each) {
 void CountTree(std::string_view dir, TreeCounts& counts) {
   const std::string d = WithSlash(dir);
   // One pass does for a count what two passes (files, then directories) would.
-  ForEachEntry(d, [&](const dos::SearchRec& rec) {
-    if (IsFileEntry(rec)) {
-      counts.files += 1;
-      counts.bytes += static_cast<int64_t>(rec.size);
-    } else if (IsSubdirectory(rec)) {
-      CountTree(d + rec.name, counts);
-      counts.dirs += 1;
-    }
-    return true;
-  });
+  ForEachEntry(
+      d,
+      [&](const dos::SearchRec& rec) {
+        if (IsFileEntry(rec)) {
+          counts.files += 1;
+          counts.bytes += static_cast<int64_t>(rec.size);
+        } else if (IsSubdirectory(rec)) {
+          CountTree(d + rec.name, counts);
+          counts.dirs += 1;
+        }
+        return true;
+      },
+      kHostBitsOnly);
 }
 
 void DeleteTree(std::string_view dir, OpProgress& progress) {
   if (ErrorCode != kNoError) return;
   const std::string d = WithSlash(dir);
   bool subdirectories = false;
-  ForEachEntry(d, [&](const dos::SearchRec& rec) {
-    subdirectories |= IsSubdirectory(rec);
-    if (!IsFileEntry(rec)) return true;
-    Step(progress);
-    const std::string path = d + rec.name;
-    // Read-only, hidden and system go first, as DOS erases only plain files. A link is
-    // removed itself: its attributes are those of what it points to, out of bounds here.
-    if (!rec.link && (rec.attr & (dos::kReadOnly | dos::kHidden | dos::kSystem)) &&
-        dos::SetAttr(path, dos::kArchive) != dos::kOk) {
-      SetError(WriteError, path);
-      return false;
-    }
-    if (dos::Erase(path) != dos::kOk) {
-      SetError(DeleteError, path);
-      return false;
-    }
-    progress.done += static_cast<int64_t>(rec.size);
-    return true;
-  });
+  ForEachEntry(
+      d,
+      [&](const dos::SearchRec& rec) {
+        subdirectories |= IsSubdirectory(rec);
+        if (!IsFileEntry(rec)) return true;
+        Step(progress);
+        const std::string path = d + rec.name;
+        // Read-only goes first, as DOS erases only writable files (hidden and system files
+        // erase as they are here, their stored bits go with them). A link is removed itself:
+        // its attributes are those of what it points to, out of bounds here.
+        if (!rec.link && (rec.attr & dos::kReadOnly) &&
+            dos::SetAttr(path, dos::kArchive) != dos::kOk) {
+          SetError(WriteError, path);
+          return false;
+        }
+        if (dos::Erase(path) != dos::kOk) {
+          SetError(DeleteError, path);
+          return false;
+        }
+        progress.done += static_cast<int64_t>(rec.size);
+        return true;
+      },
+      kHostBitsOnly);
   // A directory without subdirectories needs no second search.
   if (ErrorCode != kNoError || !subdirectories) return;
-  ForEachEntry(d, [&](const dos::SearchRec& rec) {
-    if (!IsSubdirectory(rec)) return true;
-    const std::string path = d + rec.name;
-    DeleteTree(path, progress);
-    if (ErrorCode != kNoError) return false;
-    if (dos::RmDir(path) != dos::kOk) {
-      SetError(DeleteError, path);
-      return false;
-    }
-    return true;
-  });
+  ForEachEntry(
+      d,
+      [&](const dos::SearchRec& rec) {
+        if (!IsSubdirectory(rec)) return true;
+        const std::string path = d + rec.name;
+        DeleteTree(path, progress);
+        if (ErrorCode != kNoError) return false;
+        if (dos::RmDir(path) != dos::kOk) {
+          SetError(DeleteError, path);
+          return false;
+        }
+        return true;
+      },
+      kHostBitsOnly);
 }
 
 namespace {
@@ -148,16 +162,19 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
     return ErrorCode == kNoError;
   });
   if (ErrorCode != kNoError || !subdirectories) return;
-  ForEachEntry(s, [&](const dos::SearchRec& rec) {
-    if (!IsSubdirectory(rec)) return true;
-    CopyOrMoveTree(s + rec.name, t + rec.name, progress, move);
-    if (ErrorCode != kNoError) return false;
-    if (move && dos::RmDir(s + rec.name) != dos::kOk) {
-      SetError(DeleteError, s + rec.name);
-      return false;
-    }
-    return true;
-  });
+  ForEachEntry(
+      s,
+      [&](const dos::SearchRec& rec) {
+        if (!IsSubdirectory(rec)) return true;
+        CopyOrMoveTree(s + rec.name, t + rec.name, progress, move);
+        if (ErrorCode != kNoError) return false;
+        if (move && dos::RmDir(s + rec.name) != dos::kOk) {
+          SetError(DeleteError, s + rec.name);
+          return false;
+        }
+        return true;
+      },
+      kHostBitsOnly);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ bool IsDotName(std::string_view name) {
 }  // namespace
 
 uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
-                     bool statOk, int dirFd) {
+                     bool statOk, int dirFd, bool withStored) {
   uint8_t attr = IsDotName(hostName) ? kHidden : 0;
   if (!statOk) return attr | kArchive;  // a dangling link: a plain empty file
   bool special = false;
@@ -125,7 +125,7 @@ uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, con
   uint64_t ct;
   bool hc;
   std::string name(dirFd >= 0 ? hostName : std::string_view());
-  if (ReadDosAttrib(hostPath.c_str(), stored, ct, hc, dirFd, name.c_str()))
+  if (withStored && ReadDosAttrib(hostPath.c_str(), stored, ct, hc, dirFd, name.c_str()))
     attr |= uint8_t(stored & kStored);
   else if (S_ISREG(st.st_mode))
     attr |= kArchive;  // DOS marks every file it writes for the next backup

@@ -46,6 +46,12 @@ enum : uint8_t {
   kDirectory = 0x10,
   kArchive = 0x20,
   kAnyFile = 0x3F,
+  // A search flag, not an attribute: a walk that takes every entry (its mask holds hidden,
+  // system and directory) and needs none of the stored bits skips reading them, one
+  // system call less per entry. Its records then carry what the host alone gives:
+  // read-only from the permissions, directory, hidden for dot names, system for special
+  // files, archive for plain files. Ignored with any other mask.
+  kNoStoredAttributes = 0x80,
 };
 
 // --- Drives -----------------------------------------------------------------------------

@@ -162,8 +162,9 @@ int FromErrno(int err, int notFound);  // notFound: kFileNotFound or kPathNotFou
 // --- attributes.cpp ------------------------------------------------------------------------
 
 // dirFd: an open descriptor of the directory holding hostName, or -1.
+// stored = false: the bits the host alone gives, without reading the stored ones.
 uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
-                     bool statOk, int dirFd = -1);
+                     bool statOk, int dirFd = -1, bool stored = true);
 uint32_t DosTimeOf(const timespec& mtime);
 bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err);
 

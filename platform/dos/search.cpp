@@ -25,6 +25,7 @@ struct SearchState {
   std::vector<Item> items;
   size_t next = 0;
   uint8_t mask = 0;
+  bool withStored = true;
   std::string scratch;  // host path of the entry being read
 
   ~SearchState() {
@@ -61,8 +62,8 @@ bool Advance(SearchState& s, SearchRec& rec) {
       if (!ok && fstatat(s.dirFd, it.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         continue;  // gone since the listing
     }
-    uint8_t attr =
-        it.dotEntry ? uint8_t(kDirectory) : AttributesOf(*path, it.hostName, st, ok, s.dirFd);
+    uint8_t attr = it.dotEntry ? uint8_t(kDirectory)
+                               : AttributesOf(*path, it.hostName, st, ok, s.dirFd, s.withStored);
     if (attr & (kHidden | kSystem | kDirectory) & ~s.mask) continue;
     rec.attr = attr;
     rec.time = DosTimeOf(st.st_mtim);
@@ -89,7 +90,9 @@ int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
 
   auto s = std::make_shared<SearchState>();
   s->hostDir = r.hostDir;
-  s->mask = attr;
+  constexpr uint8_t kTakesAll = kHidden | kSystem | kDirectory;
+  s->withStored = !(attr & kNoStoredAttributes) || (attr & kTakesAll) != kTakesAll;
+  s->mask = attr & ~kNoStoredAttributes;
   if (wild) {
     if (r.parts.size() > 1) {
       for (const char* dot : {".", ".."})

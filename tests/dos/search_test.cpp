@@ -55,6 +55,28 @@ TEST_F(Search, WildcardsMatchAsDosFieldsDo) {
   for (const Case& c : cases) EXPECT_EQ(Names(c.pattern, dos::kDirectory), c.names) << c.pattern;
 }
 
+// A walk taking every entry may leave the stored bits unread: the same entries, sizes and
+// host bits, without the stored hidden, system and archive bits. With a mask that filters
+// on them the flag is ignored, so no entry is ever let through by it.
+TEST_F(Search, WalksWithoutStoredAttributes) {
+  auto attrs = [](uint8_t mask) {
+    std::string out;
+    dos::SearchRec r;
+    for (int e = dos::FindFirst("D:\\*.*", mask, r); e == dos::kOk; e = dos::FindNext(r))
+      out += r.name + "=" + std::to_string(r.attr) + "/" + std::to_string(r.size) + " ";
+    return out;
+  };
+  ASSERT_EQ(dos::SetAttr("D:\\A.TXT", dos::kReadOnly), dos::kOk);
+  EXPECT_EQ(attrs(0x37),
+            "A.TXT=1/5 AB.TXT=32/5 ABC.DOC=32/5 B=4/5 README=32/5 SE2FAD~1=34/0 "
+            "SUB=16/0 X.C=34/5 ")
+      << "stored bits read";
+  EXPECT_EQ(attrs(0x37 | dos::kNoStoredAttributes),
+            "A.TXT=33/5 AB.TXT=32/5 ABC.DOC=32/5 B=32/5 README=32/5 SE2FAD~1=34/0 SUB=16/0 "
+            "X.C=32/5 ");
+  EXPECT_EQ(attrs(0x21 | dos::kNoStoredAttributes), attrs(0x21));
+}
+
 TEST_F(Search, AttributeMasksSelectAsDos) {
   // ".secret" is hidden by its leading dot; "<dot>" stands for its alias.
   std::string dot = Names("D:\\SE*.*", dos::kHidden);
