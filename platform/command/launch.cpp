@@ -94,20 +94,22 @@ std::vector<std::string> SplitQuoted(std::string_view tail) {
   return words;
 }
 
+// A host program gets what the user typed: names of existing files and DOS paths as host
+// paths, everything else as text in the host's encoding (UTF-8, not code page 437).
 std::string HostArgument(const std::string& word) {
   if (word.empty() || word[0] == '/' || word.find('/') != std::string::npos || HasWildcards(word) ||
       word == "." || word == "..")
-    return word;
+    return HostText(word);
   bool dosPath =
       word.find('\\') != std::string::npos ||
       (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
   std::string host;
   if (dosPath) {
     if (HostPathOf(word, host) == kOk) return host;
-    return word;
+    return HostText(word);
   }
   uint8_t attr = 0;
-  if (GetAttr(word, attr) != kOk || HostPathOf(word, host) != kOk) return word;
+  if (GetAttr(word, attr) != kOk || HostPathOf(word, host) != kOk) return HostText(word);
   std::string name = host.substr(host.rfind('/') + 1);
   return name[0] == '-' ? "./" + name : name;
 }

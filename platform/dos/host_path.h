@@ -19,6 +19,9 @@ int HostPathOf(std::string_view dosPath, std::string& hostPath);
 // exist is converted as a new name would be. kPathNotFound when no drive holds the path.
 int DosPathOf(std::string_view hostPath, std::string& dosPath);
 
+// Text typed in DOS (code page 437) as a host program reads it: UTF-8, nothing else changed.
+std::string HostText(std::string_view cp437);
+
 // Makes the current drive and that drive's directory the DOS view of a host directory
 // (a process started from a shell begins where the shell stood).
 int SetCurrentFromHost(std::string_view hostDir);

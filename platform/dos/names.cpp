@@ -2,6 +2,7 @@
 // the stable aliases of host names that are not 8.3 names, and DOS wildcard matching.
 #include <cstring>
 
+#include "platform/dos/host_path.h"
 #include "platform/dos/internal.h"
 
 namespace dos::detail {
@@ -232,3 +233,16 @@ bool WildMatch(std::string_view pattern, std::string_view name) {
 }
 
 }  // namespace dos::detail
+
+namespace dos {
+
+std::string HostText(std::string_view cp437) {
+  std::string out;
+  for (char ch : cp437) {
+    uint8_t c = uint8_t(ch);
+    detail::AppendUtf8(out, c < 0x80 ? c : detail::kCp437High[c - 0x80]);
+  }
+  return out;
+}
+
+}  // namespace dos

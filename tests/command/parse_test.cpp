@@ -119,4 +119,28 @@ TEST(HostArguments, QuotesGroupBlanks) {
             (V{"4096", "82", "C:\\KRIL\\", "\"a", "b\""}));
 }
 
+TEST(HostArguments, TextReachesHostProgramsInUtf8) {
+  // Words that name no file go as typed, in the host's encoding: "grüße" typed on a DOS
+  // screen is the code page 437 bytes 81h and E1h.
+  struct Case {
+    const char* typed;
+    const char* host;
+  } cases[] = {
+      {"-l", "-l"},
+      {"gr\x81\xE1"
+       "e",
+       "gr\xC3\xBC\xC3\x9F"
+       "e"},
+      {"/tmp/gr\x81\xE1"
+       "e.txt",
+       "/tmp/gr\xC3\xBC\xC3\x9F"
+       "e.txt"},
+      {"\x9B"
+       "5",
+       "\xC2\xA2"
+       "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::launch::HostArgument(c.typed), c.host) << c.typed;
+}
+
 }  // namespace
