@@ -135,6 +135,13 @@ void RenameFile() {
     EditLine(newName, 12);
     newName = CleanNewName(newName);
     if (newName.empty() || newName == oldName) break;
+    // DOS cuts each part to 8.3, so "OLD.TXTOLD" names OLD.TXT itself: nothing to rename,
+    // and nothing to offer to overwrite.
+    std::string full;
+    if (dos::FullPath(panel.path + newName, full) == dos::kOk && full == panel.path + oldName) {
+      newName = oldName;
+      break;
+    }
     if (!FileExists(panel.path + newName)) break;
     if (UpperCase(newName) == oldName) continue;
     MouseHide();

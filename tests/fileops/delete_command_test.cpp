@@ -88,8 +88,15 @@ TEST_F(DeleteCommandTest, RenameFollowsTheNameRules) {
     const char* result;  // the host name afterwards
   };
   const Case cases[] = {
-      {"NEW.TXT", "new.txt"}, {"NEW.", "new"},    {" SP.TXT ", "sp.txt"}, {"A*B", "old.txt"},
-      {"A B", "old.txt"},     {"A+B", "old.txt"}, {"OLD.TXT", "old.txt"},
+      {"NEW.TXT", "new.txt"},
+      {"NEW.", "new"},
+      {" SP.TXT ", "sp.txt"},
+      {"A*B", "old.txt"},
+      {"A B", "old.txt"},
+      {"A+B", "old.txt"},
+      {"OLD.TXT", "old.txt"},
+      // DOS cuts the parts to 8.3: this is the file's own name, not another file to replace.
+      {"OLD.TXTOLD", "old.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
