@@ -46,6 +46,7 @@ constexpr milliseconds kAltPulse{120};
 // while they are down. A terminal may send a press and its release together (a touchpad
 // tap): each change of the buttons stays visible this long before the next one is shown.
 constexpr milliseconds kMouseHold{40};
+constexpr milliseconds kMouseStep{10};
 constexpr milliseconds kRetry{5};
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -214,6 +215,8 @@ struct Host::Impl {
       if (r.buttons != reportedButtons) {
         reportedButtons = r.buttons;
         mouseHoldUntil = now + kMouseHold;
+      } else if (!mouseQueue.empty()) {
+        mouseHoldUntil = now + kMouseStep;  // a drag held back is replayed cell by cell
       }
     }
   }
