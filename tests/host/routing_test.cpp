@@ -186,6 +186,20 @@ TEST(Routing, MouseReachesTheDriverAndTheWheelStepsTheCursor) {
       },
       2000));
   EXPECT_GE(up - down, std::chrono::milliseconds(20));
+  // A right-button drag sent at once (press, three moves, release): the program sees the
+  // button down on every row it crossed, as it marks entries by polling.
+  for (int row = 10; row <= 13; ++row) t.SendMouse(45, row, 2);
+  t.SendMouse(45, 13, 0);
+  std::vector<int> rowsDown;
+  EXPECT_TRUE(t.WaitUntil(
+      [&] {
+        int c, r, b;
+        t.MouseState(c, r, b);
+        if (b == 2 && (rowsDown.empty() || rowsDown.back() != r)) rowsDown.push_back(r);
+        return b == 0 && !rowsDown.empty();
+      },
+      2000));
+  EXPECT_EQ(rowsDown, (std::vector<int>{10, 11, 12, 13}));
   // The host draws the driver's cursor as an inverted cell while it is shown.
   mouse::Show();
   t.SendMouse(5, 3, 0);
