@@ -35,7 +35,10 @@ TEST(ViewerEndToEnd, F3ShowsScrollsAndQuits) {
 
   term.SendKey(host::kTab);     // the right panel, D:, with the file under its cursor
   term.SendKey(host::kF1 + 2);  // F3
+  // The status row is drawn before the first page: wait for the page's last line.
   ASSERT_TRUE(term.WaitForText("ESC-QUIT;", 10000)) << Dump(term);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(1, 24, 13) == "linux line 23"; }))
+      << Dump(term);
   EXPECT_EQ(term.Row(1).substr(0, 12), "D:\\NOTES.TXT");
   EXPECT_EQ(term.Text(1, 2, 13), "linux line 1 ");
   EXPECT_EQ(term.Text(1, 24, 13), "linux line 23");
@@ -67,6 +70,7 @@ TEST(ViewerEndToEnd, StartedDirectly) {
   options.directory = root.Path("work");
   host::TestTerminal term(options);
   ASSERT_TRUE(term.WaitForText("ESC-QUIT;", 10000)) << Dump(term);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(1, 3, 12) == "second line "; })) << Dump(term);
   EXPECT_EQ(term.Text(1, 1, 14), "D:\\README.TXT ");
   EXPECT_EQ(term.Text(1, 3, 12), "second line ");
   term.SendKey(host::kEscape);
