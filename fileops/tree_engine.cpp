@@ -141,7 +141,9 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
     }
     if (asLink) {
       int err = dos::CopyLink(s + rec.name, t + rec.name);
-      if (err == dos::kFileExists) return true;
+      // A file system without links (FAT) cannot carry it: left where it is, as is a
+      // name already taken.
+      if (err == dos::kFileExists || err == dos::kInvalidFunction) return true;
       if (err != dos::kOk) {
         SetError(WriteError, t + rec.name);
         return false;

@@ -134,7 +134,8 @@ int ReplaceFile(std::string_view from, std::string_view to, bool keepTargetMode 
 // The symbolic link at `from` made again at `to` with the same target text (a relative
 // link keeps its text, so it means what it meant beside its copy). The link is never
 // followed. kFileNotFound when `from` is missing, kAccessDenied when it is not a link,
-// kFileExists when `to` exists.
+// kFileExists when `to` exists, kInvalidFunction when the target's file system holds no
+// links.
 int CopyLink(std::string_view from, std::string_view to);
 int GetAttr(std::string_view path, uint8_t& attr);
 int SetAttr(std::string_view path, uint8_t attr);

@@ -121,8 +121,11 @@ int CopyLink(std::string_view from, std::string_view to) {
   if (n < 0) return FromErrno(errno, kFileNotFound);
   if (size_t(n) >= text.size()) return kAccessDenied;  // longer than any path the host takes
   text.resize(size_t(n));
-  if (symlink(text.c_str(), b.HostPath().c_str()) != 0)
+  if (symlink(text.c_str(), b.HostPath().c_str()) != 0) {
+    // EPERM from symlink(2) is a file system without links (FAT on a memory stick).
+    if (errno == EPERM || errno == EOPNOTSUPP) return kInvalidFunction;
     return errno == EEXIST ? kFileExists : FromErrno(errno, kPathNotFound);
+  }
   NoteAdded(b.hostDir, b.hostName);
   return kOk;
 }
