@@ -30,21 +30,21 @@ void CopyOrMoveFiles(bool move) {
   HideCursor();
   SaveScreen(ScratchScreen);
   const DialogText lines[] = {{8, 12, other.path}};
-  ConfirmDialogSpec spec;
-  spec.x = 4, spec.y = 9, spec.w = 74, spec.h = 7;
-  spec.title = move ? "Move" : "Copy";
-  spec.lines = lines;
-  spec.writeText = [&] {
+  ConfirmDialogSpec layout;
+  layout.x = 4, layout.y = 9, layout.w = 74, layout.h = 7;
+  layout.title = move ? "Move" : "Copy";
+  layout.lines = lines;
+  layout.writeText = [&] {
     WriteAt(8, 11,
             std::string(move ? "Move " : "Copy ") + std::to_string(SelectedCount(panel)) +
                 " file(s) to");
   };
-  spec.buttonRow = 13;
-  spec.actionLabel = move ? "[ Move ]" : "[ Copy ]";
-  spec.actionColumn = 30;
-  spec.cancelColumn = 44;
-  spec.marksCursorEntry = true;
-  bool confirmed = ConfirmDialog(spec);
+  layout.buttonRow = 13;
+  layout.actionLabel = move ? "[ Move ]" : "[ Copy ]";
+  layout.actionColumn = 30;
+  layout.cancelColumn = 44;
+  layout.marksCursorEntry = true;
+  bool confirmed = ConfirmDialog(layout);
   WaitMouseRelease();
   RestoreScreen(ScratchScreen);
   if (!confirmed) return;

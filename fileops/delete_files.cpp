@@ -44,20 +44,20 @@ void DeleteFiles() {
   const int index = ActivePanelIndex();
   HideCursor();
   SaveScreen(ScratchScreen);
-  ConfirmDialogSpec spec;
-  spec.x = 26, spec.y = 9, spec.w = 30, spec.h = 6;
-  spec.title = "Delete";
-  spec.writeText = [&] {
+  ConfirmDialogSpec layout;
+  layout.x = 26, layout.y = 9, layout.w = 30, layout.h = 6;
+  layout.title = "Delete";
+  layout.writeText = [&] {
     char count[16];
     std::snprintf(count, sizeof count, "%3d", SelectedCount(index));
     WriteAt(31, 11, std::string("Delete ") + count + " file(s) ?");
   };
-  spec.buttonRow = 12;
-  spec.actionLabel = "[ Delete ]";
-  spec.actionColumn = 30;
-  spec.cancelColumn = 42;
-  spec.marksCursorEntry = true;
-  bool confirmed = ConfirmDialog(spec);
+  layout.buttonRow = 12;
+  layout.actionLabel = "[ Delete ]";
+  layout.actionColumn = 30;
+  layout.cancelColumn = 42;
+  layout.marksCursorEntry = true;
+  bool confirmed = ConfirmDialog(layout);
   WaitMouseRelease();
   RestoreScreen(ScratchScreen);
   if (!confirmed) return;

@@ -73,23 +73,23 @@ void WaitMouseRelease(bool clock) {
   }
 }
 
-bool ConfirmDialog(const ConfirmDialogSpec& spec) {
+bool ConfirmDialog(const ConfirmDialogSpec& layout) {
   MouseHide();
-  DialogBox(spec.x, spec.y, spec.w, spec.h, spec.title, kLightGrey, kBlack);
+  DialogBox(layout.x, layout.y, layout.w, layout.h, layout.title, kLightGrey, kBlack);
   int panel = ActivePanelIndex();
-  if (spec.marksCursorEntry && SelectedCount(panel) == 0) {
+  if (layout.marksCursorEntry && SelectedCount(panel) == 0) {
     if (PanelEntry* e = CursorEntry()) e->selected = 1;
   }
   SetColours(kLightGrey, kBlack);
-  for (const DialogText& line : spec.lines) WriteAt(line.column, line.row, line.text);
-  if (spec.writeText) {
-    spec.writeText();
+  for (const DialogText& line : layout.lines) WriteAt(line.column, line.row, line.text);
+  if (layout.writeText) {
+    layout.writeText();
     SetColours(kLightGrey, kBlack);
   }
   bool actionChosen = true;
   auto drawButtons = [&] {
-    DrawButton(spec.actionColumn, spec.buttonRow, spec.actionLabel, actionChosen);
-    DrawButton(spec.cancelColumn, spec.buttonRow, "[ Cancel ]", !actionChosen);
+    DrawButton(layout.actionColumn, layout.buttonRow, layout.actionLabel, actionChosen);
+    DrawButton(layout.cancelColumn, layout.buttonRow, "[ Cancel ]", !actionChosen);
     SetColours(kLightGrey, kBlack);
   };
   drawButtons();
@@ -101,17 +101,19 @@ bool ConfirmDialog(const ConfirmDialogSpec& spec) {
     if (MousePresent) {
       int column, row, buttons;
       MouseState(column, row, buttons);
-      if (ButtonHit(spec.actionColumn, spec.buttonRow, spec.actionLabel, column, row, buttons)) {
+      if (ButtonHit(layout.actionColumn, layout.buttonRow, layout.actionLabel, column, row,
+                    buttons)) {
         actionChosen = true;
         key = 13;
-      } else if (ButtonHit(spec.cancelColumn, spec.buttonRow, "[ Cancel ]", column, row, buttons)) {
+      } else if (ButtonHit(layout.cancelColumn, layout.buttonRow, "[ Cancel ]", column, row,
+                           buttons)) {
         key = 27;
       }
     }
     if (key == 27 || (key == 13 && !actionChosen)) {
       // The mark set for the dialog goes again; so does a single mark on that entry set by
       // hand before.
-      if (spec.marksCursorEntry && SelectedCount(panel) == 1) {
+      if (layout.marksCursorEntry && SelectedCount(panel) == 1) {
         if (PanelEntry* e = CursorEntry(); e && e->selected) e->selected = 0;
       }
       return false;

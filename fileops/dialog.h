@@ -51,7 +51,7 @@ struct ConfirmDialogSpec {
 
 // The modal two-button confirmation: true when the action button was chosen. The caller
 // restores the screen and waits for the mouse buttons to be released.
-bool ConfirmDialog(const ConfirmDialogSpec& spec);
+bool ConfirmDialog(const ConfirmDialogSpec& layout);
 
 // The progress box at 23, 9, 36 wide, `height` high, colours 7, 0, with the bar "0% ",
 // twenty empty cells (columns 30-49 of row 11) and " 100%".

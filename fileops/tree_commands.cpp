@@ -23,16 +23,16 @@ std::string CursorName() {
 
 bool Confirm(int x, int w, std::string_view title, const DialogText* lines, size_t lineCount,
              int buttonRow, std::string_view action, int actionColumn, int cancelColumn) {
-  ConfirmDialogSpec spec;
-  spec.x = x, spec.y = 9, spec.w = w, spec.h = buttonRow == 13 ? 7 : 6;
-  spec.title = std::string(title);
-  spec.lines = std::span<const DialogText>(lines, lineCount);
-  spec.buttonRow = buttonRow;
-  spec.actionLabel = std::string(action);
-  spec.actionColumn = actionColumn;
-  spec.cancelColumn = cancelColumn;
-  spec.marksCursorEntry = false;
-  return ConfirmDialog(spec);
+  ConfirmDialogSpec layout;
+  layout.x = x, layout.y = 9, layout.w = w, layout.h = buttonRow == 13 ? 7 : 6;
+  layout.title = std::string(title);
+  layout.lines = std::span<const DialogText>(lines, lineCount);
+  layout.buttonRow = buttonRow;
+  layout.actionLabel = std::string(action);
+  layout.actionColumn = actionColumn;
+  layout.cancelColumn = cancelColumn;
+  layout.marksCursorEntry = false;
+  return ConfirmDialog(layout);
 }
 
 void ShowErrorNow(int16_t code, const std::string& name) {

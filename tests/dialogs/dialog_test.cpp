@@ -166,24 +166,24 @@ TEST_F(DialogTest, ConfirmDialogChoicesAndTheMarkOfTheCursorEntry) {
       headless::Mouse(30, 13, 0);
     }
     headless::Drain(5);
-    ConfirmDialogSpec spec;
-    spec.x = 4;
-    spec.y = 9;
-    spec.w = 74;
-    spec.h = 7;
-    spec.title = "Copy";
+    ConfirmDialogSpec layout;
+    layout.x = 4;
+    layout.y = 9;
+    layout.w = 74;
+    layout.h = 7;
+    layout.title = "Copy";
     DialogText lines[] = {{8, 12, Panels[1].path}};
-    spec.lines = lines;
-    spec.writeText = [] {
+    layout.lines = lines;
+    layout.writeText = [] {
       GotoXY(8, 11);
       Write("Copy " + std::to_string(SelectedCount(0)) + " file(s) to");
     };
-    spec.buttonRow = 13;
-    spec.actionLabel = "[ Copy ]";
-    spec.actionColumn = 30;
-    spec.cancelColumn = 44;
-    spec.marksCursorEntry = true;
-    EXPECT_EQ(ConfirmDialog(spec), c.result) << c.what;
+    layout.buttonRow = 13;
+    layout.actionLabel = "[ Copy ]";
+    layout.actionColumn = 30;
+    layout.cancelColumn = 44;
+    layout.marksCursorEntry = true;
+    EXPECT_EQ(ConfirmDialog(layout), c.result) << c.what;
     std::vector<int> marked;
     for (int i = 0; i < Panels[0].count; ++i)
       if (Panels[0].entries[i].selected) marked.push_back(i);
@@ -203,17 +203,17 @@ TEST_F(DialogTest, ADialogThatMarksNothingLeavesMarksAlone) {
   FillPanel(0, "C:\\W\\", {{"A.TXT"}});
   headless::Key(27, 1);
   headless::Drain(5);
-  ConfirmDialogSpec spec;
-  spec.x = 22;
-  spec.y = 9;
-  spec.w = 39;
-  spec.h = 6;
-  spec.title = "Delete";
-  spec.buttonRow = 12;
-  spec.actionLabel = "[ Delete ]";
-  spec.actionColumn = 26;
-  spec.cancelColumn = 47;
-  EXPECT_FALSE(ConfirmDialog(spec));
+  ConfirmDialogSpec layout;
+  layout.x = 22;
+  layout.y = 9;
+  layout.w = 39;
+  layout.h = 6;
+  layout.title = "Delete";
+  layout.buttonRow = 12;
+  layout.actionLabel = "[ Delete ]";
+  layout.actionColumn = 26;
+  layout.cancelColumn = 47;
+  EXPECT_FALSE(ConfirmDialog(layout));
   EXPECT_EQ(SelectedCount(0), 0);
   EXPECT_EQ(headless::Char(26, 12), '[');
 }

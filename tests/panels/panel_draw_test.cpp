@@ -231,11 +231,11 @@ TEST_F(PanelDrawTest, SelectionAndFreeLines) {
       {{150'000'000}, "  146,484 KBytes selected in 1 file   "},
   };
   for (auto& c : cases) {
-    std::vector<EntrySpec> specs{{"..", kDir}};
+    std::vector<EntrySpec> listed{{"..", kDir}};
     for (size_t i = 0; i < c.marked.size(); ++i)
-      specs.push_back({"M" + std::to_string(i), kFile, c.marked[i], 0, 1});
-    specs.push_back({"FREE.TXT", kFile, 5});
-    FillPanel(0, "C:\\W\\", specs);
+      listed.push_back({"M" + std::to_string(i), kFile, c.marked[i], 0, 1});
+    listed.push_back({"FREE.TXT", kFile, 5});
+    FillPanel(0, "C:\\W\\", listed);
     FillPanel(1, "C:\\", {});
     DrawInfoLines();
     EXPECT_EQ(Row(22, 2, 38), c.line);
@@ -249,10 +249,10 @@ TEST_F(PanelDrawTest, SelectionAndFreeLines) {
 }
 
 TEST_F(PanelDrawTest, AThousandMarkedFilesRunOverTheRightBorder) {
-  std::vector<EntrySpec> specs;
+  std::vector<EntrySpec> listed;
   for (int i = 0; i < 1000; ++i)
-    specs.push_back({"F" + std::to_string(i), kFile, i ? 12345 : 13023, 0, 1});
-  FillPanel(0, "C:\\W\\", specs);
+    listed.push_back({"F" + std::to_string(i), kFile, i ? 12345 : 13023, 0, 1});
+  FillPanel(0, "C:\\W\\", listed);
   FillPanel(1, "C:\\", {});
   DrawFrame(1);
   DrawInfoLines();

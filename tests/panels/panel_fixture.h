@@ -16,21 +16,21 @@ struct EntrySpec {
   uint8_t selected = 0;
 };
 
-inline PanelEntry MakeEntry(const EntrySpec& spec) {
+inline PanelEntry MakeEntry(const EntrySpec& item) {
   PanelEntry e;
-  e.attr = spec.attr;
-  e.size = spec.size;
-  e.time = spec.time ? spec.time : dos::PackTime(2020, 1, 2, 3, 4, 6);
-  e.selected = spec.selected;
-  SetEntryName(e, spec.name);
+  e.attr = item.attr;
+  e.size = item.size;
+  e.time = item.time ? item.time : dos::PackTime(2020, 1, 2, 3, 4, 6);
+  e.selected = item.selected;
+  SetEntryName(e, item.name);
   return e;
 }
 
-inline void FillPanel(int panel, const std::string& path, const std::vector<EntrySpec>& specs) {
+inline void FillPanel(int panel, const std::string& path, const std::vector<EntrySpec>& listed) {
   Panel& p = Panels[panel];
   p.path = path;
   p.entries.clear();
-  for (const EntrySpec& s : specs) p.entries.push_back(MakeEntry(s));
+  for (const EntrySpec& s : listed) p.entries.push_back(MakeEntry(s));
   p.count = static_cast<int>(p.entries.size());
   p.top = 0;
   p.cursor = 0;
@@ -39,13 +39,13 @@ inline void FillPanel(int panel, const std::string& path, const std::vector<Entr
 
 // count files F0000.TXT, F0001.TXT ... in listing order.
 inline void FillNumbered(int panel, int count) {
-  std::vector<EntrySpec> specs;
+  std::vector<EntrySpec> listed;
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.TXT", i);
-    specs.push_back({name, 0x20, i});
+    listed.push_back({name, 0x20, i});
   }
-  FillPanel(panel, "C:\\LIST\\", specs);
+  FillPanel(panel, "C:\\LIST\\", listed);
 }
 
 inline std::vector<std::string> Names(int panel) {
