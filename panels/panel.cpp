@@ -116,6 +116,8 @@ std::vector<Key> g_keys;
 std::vector<uint32_t> g_order;
 std::vector<PanelEntry> g_sorted;
 
+void PlaceCursorAt(Panel& p, int k);
+
 // Keeps top and cursor inside the window and the listing after the listing or the window
 // shrank: the cursor goes to the last entry when it stood past it.
 void MendCursor(Panel& p) {
@@ -127,17 +129,7 @@ void MendCursor(Panel& p) {
   if (p.top < 0) p.top = 0;
   if (p.cursor < 0) p.cursor = 0;
   if (p.cursor < PanelPage && p.top + p.cursor < p.count) return;
-  int k = std::min(p.top + p.cursor, p.count - 1);
-  if (k < PanelPage) {
-    p.top = 0;
-    p.cursor = k;
-  } else if (k >= p.count - PanelPage) {
-    p.top = p.count - PanelPage;
-    p.cursor = k - p.top;
-  } else {
-    p.top = k;
-    p.cursor = 0;
-  }
+  PlaceCursorAt(p, std::min(p.top + p.cursor, p.count - 1));
 }
 
 void ScanPanelOf(int index) {
