@@ -130,6 +130,16 @@ int CopyOpen(dos::Handle from, dos::Handle to) {
   }
 }
 
+// Splits a command's tail into words and switches; false, with DOS's message, when fewer
+// than `needed` words were given.
+bool TakeArguments(const std::string& tail, size_t needed, std::vector<std::string>& words,
+                   std::string& switches) {
+  SplitArguments(tail, words, switches);
+  if (words.size() >= needed) return true;
+  ErrLine("Required parameter missing");
+  return false;
+}
+
 }  // namespace
 
 void Dir(const std::string& tail) {
@@ -188,11 +198,7 @@ void Dir(const std::string& tail) {
 void Type(const std::string& tail) {
   std::vector<std::string> words;
   std::string switches;
-  SplitArguments(tail, words, switches);
-  if (words.empty()) {
-    ErrLine("Required parameter missing");
-    return;
-  }
+  if (!TakeArguments(tail, 1, words, switches)) return;
   dos::Handle handle = dos::kNoHandle;
   if (HasWildcards(words[0]) || dos::Open(words[0], dos::kRead, handle) != dos::kOk) {
     ErrLine("File not found - " + words[0]);
@@ -210,11 +216,7 @@ void Type(const std::string& tail) {
 void Copy(const std::string& tail) {
   std::vector<std::string> words;
   std::string switches;
-  SplitArguments(tail, words, switches);
-  if (words.empty()) {
-    ErrLine("Required parameter missing");
-    return;
-  }
+  if (!TakeArguments(tail, 1, words, switches)) return;
   std::string pattern = PatternOf(words[0], false);
   std::string sourceDir = DirectoryPart(pattern);
   std::vector<dos::SearchRec> sources = Find(pattern, 0);
@@ -276,11 +278,7 @@ void Copy(const std::string& tail) {
 void Del(const std::string& tail) {
   std::vector<std::string> words;
   std::string switches;
-  SplitArguments(tail, words, switches);
-  if (words.empty()) {
-    ErrLine("Required parameter missing");
-    return;
-  }
+  if (!TakeArguments(tail, 1, words, switches)) return;
   std::string pattern = PatternOf(words[0], false);
   std::string last = pattern.substr(DirectoryPart(pattern).size());
   if (last == "*.*" || last == "????????.???") {
@@ -334,11 +332,7 @@ std::string ApplyTemplate(const std::string& pattern, const std::string& name) {
 void Ren(const std::string& tail) {
   std::vector<std::string> words;
   std::string switches;
-  SplitArguments(tail, words, switches);
-  if (words.size() < 2) {
-    ErrLine("Required parameter missing");
-    return;
-  }
+  if (!TakeArguments(tail, 2, words, switches)) return;
   if (words[1].find_first_of("\\:") != std::string::npos) {
     ErrLine("Invalid parameter");
     return;
@@ -358,22 +352,14 @@ void Ren(const std::string& tail) {
 void Md(const std::string& tail) {
   std::vector<std::string> words;
   std::string switches;
-  SplitArguments(tail, words, switches);
-  if (words.empty()) {
-    ErrLine("Required parameter missing");
-    return;
-  }
+  if (!TakeArguments(tail, 1, words, switches)) return;
   if (dos::MkDir(words[0]) != dos::kOk) ErrLine("Unable to create directory");
 }
 
 void Rd(const std::string& tail) {
   std::vector<std::string> words;
   std::string switches;
-  SplitArguments(tail, words, switches);
-  if (words.empty()) {
-    ErrLine("Required parameter missing");
-    return;
-  }
+  if (!TakeArguments(tail, 1, words, switches)) return;
   int err = dos::RmDir(words[0]);
   if (err == dos::kCurrentDirectory) {
     ErrLine("Attempt to remove current directory - " + words[0]);
