@@ -7,7 +7,7 @@
 #include "platform/pc/crt.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/pc.h"
-#include "shell/config.h"
+#include "state/config.h"
 
 int ScreenColumns = 80;
 int ScreenRows = 25;

@@ -1,12 +1,13 @@
 #include "fileops/command_helpers.h"
 
 #include "console/console.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
+#include "dialogs/dialog.h"
+#include "dialogs/error_box.h"
 #include "fileops/progress.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
+#include "state/error.h"
 
 void WriteAt(int column, int row, std::string_view text) {
   GotoXY(column, row);

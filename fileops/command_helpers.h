@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/config.h"
+#include "state/config.h"
 
 void WriteAt(int column, int row, std::string_view text);
 

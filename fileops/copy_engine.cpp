@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fileops/error.h"
 #include "platform/dos/dos.h"
+#include "state/error.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cctype>
 
 #include "console/console.h"
+#include "dialogs/dialog.h"
 #include "fileops/command_helpers.h"
 #include "fileops/copy_engine.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 
 bool OverwriteAll = false;
 

@@ -4,16 +4,17 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "dialogs/dialog.h"
+#include "dialogs/error_box.h"
 #include "fileops/command_helpers.h"
 #include "fileops/copy_engine.h"
 #include "fileops/copy_files.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 
 namespace {
 

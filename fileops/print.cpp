@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dialogs/dialog.h"
+#include "dialogs/error_box.h"
 #include "fileops/command_helpers.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
 #include "panels/panel.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 
 int PrinterChannel = dos::kNoHandle;
 

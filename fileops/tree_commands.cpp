@@ -3,14 +3,15 @@
 #include <string>
 
 #include "console/console.h"
+#include "dialogs/dialog.h"
+#include "dialogs/error_box.h"
 #include "fileops/command_helpers.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
 #include "fileops/tree_engine.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 
 namespace {
 

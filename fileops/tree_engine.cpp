@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fileops/copy_engine.h"
-#include "fileops/error.h"
 #include "platform/dos/dos.h"
+#include "state/error.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "console/console.h"
-#include "fileops/error.h"
 #include "panels/panel.h"
 #include "panels/selection.h"
 #include "platform/command/interpreter/interpreter.h"
 #include "platform/command/interpreter/parse.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/headless.h"
-#include "shell/config.h"
 #include "shell/state_files.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "tests/support/test_support.h"
 #include "usermenu/associations.h"
 #include "usermenu/text_file.h"

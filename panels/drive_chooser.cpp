@@ -3,11 +3,11 @@
 #include <array>
 
 #include "console/console.h"
-#include "fileops/dialog.h"
+#include "dialogs/dialog.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "panels/history.h"
 
-#include "shell/config.h"
+#include "state/config.h"
 
 int HistoryIndex = -1;
 

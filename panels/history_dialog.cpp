@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "fileops/dialog.h"
+#include "dialogs/dialog.h"
 #include "panels/history.h"
-#include "shell/config.h"
 #include "shell/main_loop.h"
+#include "state/config.h"
 
 namespace {
 

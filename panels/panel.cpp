@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
 
 Panel Panels[2];
 void (*PanelDriveChooser)(int panel) = nullptr;

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
 
 const char kKeyBar[] =
     "[Menu]=[Hist]=[View]=[Edit]=[Copy]=[R/M]=[MD]=[Del]=[Comp]=[Mem]=[LPT1]=[Quit]";

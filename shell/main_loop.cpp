@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dialogs/dialog.h"
+#include "dialogs/error_box.h"
 #include "fileops/commands.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
 #include "panels/drive_chooser.h"
 #include "panels/history.h"
 #include "panels/history_dialog.h"
@@ -14,11 +14,12 @@
 #include "panels/quick_search.h"
 #include "panels/selection.h"
 #include "platform/pc/clock.h"
-#include "shell/config.h"
 #include "shell/options.h"
 #include "shell/requests.h"
 #include "shell/screen_saver.h"
 #include "shell/startup.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "usermenu/memory_report.h"
 #include "usermenu/user_menu.h"
 

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "console/console.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
+#include "dialogs/dialog.h"
+#include "dialogs/error_box.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
-#include "shell/config.h"
 #include "shell/state_files.h"
+#include "state/config.h"
+#include "state/error.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "fileops/error.h"
 #include "panels/history.h"
 #include "panels/panel.h"
 #include "platform/pc/pc.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
+#include "state/error.h"
 #include "usermenu/associations.h"
 
 namespace {

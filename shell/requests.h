@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/config.h"
+#include "state/config.h"
 
 constexpr size_t kRequestMax = 255;
 

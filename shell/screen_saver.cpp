@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "platform/pc/clock.h"
-#include "shell/config.h"
+#include "state/config.h"
 
 namespace {
 

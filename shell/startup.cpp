@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dialogs/error_box.h"
 #include "fileops/commands.h"
-#include "fileops/error.h"
 #include "panels/drive_chooser.h"
 #include "panels/history.h"
 #include "panels/line_editor.h"
@@ -13,10 +13,11 @@
 #include "panels/panel_draw.h"
 #include "panels/selection.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
 #include "shell/main_loop.h"
 #include "shell/requests.h"
 #include "shell/state_files.h"
+#include "state/config.h"
+#include "state/error.h"
 
 int UserCursorColumn = 1;
 int UserCursorRow = 1;

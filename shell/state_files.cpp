@@ -1,8 +1,8 @@
 #include "shell/state_files.h"
 
-#include "fileops/error.h"
 #include "panels/panel.h"
 #include "platform/dos/dos.h"
+#include "state/error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/config.h"
+#include "state/config.h"
 
 std::string ConfigFileName();  // HomeDir + "KRIL.CFG"
 std::string StateFileName();   // HomeDir + "KRIL.TMP"

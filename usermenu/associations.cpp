@@ -1,8 +1,8 @@
 #include "usermenu/associations.h"
 
-#include "fileops/error.h"
 #include "panels/panel.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "usermenu/text_file.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "usermenu/memory_report.h"
 
-#include "fileops/error.h"
-#include "shell/config.h"
 #include "shell/main_loop.h"
 #include "shell/requests.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "usermenu/text_file.h"
 
 void WriteMemoryReportBatch() {

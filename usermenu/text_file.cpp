@@ -1,7 +1,7 @@
 #include "usermenu/text_file.h"
 
-#include "fileops/error.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "fileops/dialog.h"
-#include "fileops/error.h"
+#include "dialogs/dialog.h"
 #include "panels/panel.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "usermenu/text_file.h"
 
 std::string MenuFileName;

@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "fileops/copy_engine.h"
-#include "fileops/error.h"
 #include "fileops/tree_engine.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/headless.h"
+#include "state/error.h"
 
 extern char** environ;
 

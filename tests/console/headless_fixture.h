@@ -7,11 +7,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "fileops/error.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "platform/pc/headless.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 
 namespace headless = pc::headless;
 

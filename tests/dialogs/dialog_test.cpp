@@ -1,4 +1,4 @@
-#include "fileops/dialog.h"
+#include "dialogs/dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
+#include "dialogs/error_box.h"
+
 #include <gtest/gtest.h>
 
-#include "fileops/dialog.h"
-#include "fileops/error.h"
+#include "dialogs/dialog.h"
 #include "platform/pc/bios.h"
+#include "state/error.h"
 #include "tests/console/headless_fixture.h"
 
 namespace {

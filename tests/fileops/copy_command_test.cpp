@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "fileops/error.h"
+#include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
 namespace fileopstest {

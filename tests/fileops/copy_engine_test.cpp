@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "fileops/error.h"
+#include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
 namespace fileopstest {

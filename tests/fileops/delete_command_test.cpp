@@ -1,7 +1,7 @@
 // F8 on files, F6 as rename, F7: dialogs, name rules, the atomic replace, the full path.
 #include <gtest/gtest.h>
 
-#include "fileops/error.h"
+#include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
 namespace fileopstest {

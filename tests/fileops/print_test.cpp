@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "fileops/error.h"
+#include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
 namespace fileopstest {

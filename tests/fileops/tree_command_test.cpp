@@ -2,7 +2,7 @@
 // tree into itself, links, and the panels afterwards.
 #include <gtest/gtest.h>
 
-#include "fileops/error.h"
+#include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
 namespace fileopstest {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fileops/error.h"
+#include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
 namespace fileopstest {

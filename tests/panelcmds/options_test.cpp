@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/config.h"
+#include "state/config.h"
 #include "tests/panelcmds/panelcmds_fixture.h"
 
 namespace panelcmds {

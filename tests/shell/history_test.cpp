@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/config.h"
+#include "state/config.h"
 
 namespace {
 

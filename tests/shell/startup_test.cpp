@@ -4,7 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pc/bios.h"
-#include "shell/config.h"
+#include "state/config.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace shelltest {

@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "fileops/error.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace shelltest {

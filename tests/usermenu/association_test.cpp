@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "fileops/error.h"
 #include "panels/panel.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "state/config.h"
+#include "state/error.h"
 #include "tests/usermenu/usermenu_fixture.h"
 #include "usermenu/associations.h"
 #include "usermenu/text_file.h"

@@ -1,10 +1,10 @@
-#include "fileops/error.h"
+#include "dialogs/error_box.h"
+
+#include <string>
 
 #include "console/console.h"
-#include "fileops/dialog.h"
-
-int16_t ErrorCode = 0;
-std::string ErrorName;
+#include "dialogs/dialog.h"
+#include "state/error.h"
 
 namespace {
 
@@ -18,16 +18,6 @@ constexpr std::string_view kErrorTexts[] = {
 constexpr size_t kMaxShownName = 70;
 
 }  // namespace
-
-void SetError(int16_t code, std::string_view name) {
-  ErrorCode = code;
-  ErrorName.assign(name.substr(0, 255));
-}
-
-void ClearError() {
-  ErrorCode = 0;
-  ErrorName.clear();
-}
 
 std::string_view ErrorText(int code) {
   if (code >= 0 || code < -6) return {};

@@ -1,5 +1,5 @@
 // The program-wide values of the file manager; StartUp sets them on every entry.
-#include "shell/config.h"
+#include "state/config.h"
 
 Config Cfg;
 std::string HomeDir;

@@ -1,0 +1,14 @@
+#include "state/error.h"
+
+int16_t ErrorCode = 0;
+std::string ErrorName;
+
+void SetError(int16_t code, std::string_view name) {
+  ErrorCode = code;
+  ErrorName.assign(name.substr(0, 255));
+}
+
+void ClearError() {
+  ErrorCode = 0;
+  ErrorName.clear();
+}
