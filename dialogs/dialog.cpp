@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "console/console.h"
-#include "panels/panel.h"
 
 namespace {
 
@@ -76,10 +75,6 @@ void WaitMouseRelease(bool clock) {
 bool ConfirmDialog(const ConfirmDialogSpec& layout) {
   MouseHide();
   DialogBox(layout.x, layout.y, layout.w, layout.h, layout.title, kLightGrey, kBlack);
-  int panel = ActivePanelIndex();
-  if (layout.marksCursorEntry && SelectedCount(panel) == 0) {
-    if (PanelEntry* e = CursorEntry()) e->selected = 1;
-  }
   SetColours(kLightGrey, kBlack);
   for (const DialogText& line : layout.lines) WriteAt(line.column, line.row, line.text);
   if (layout.writeText) {
@@ -110,14 +105,7 @@ bool ConfirmDialog(const ConfirmDialogSpec& layout) {
         key = 27;
       }
     }
-    if (key == 27 || (key == 13 && !actionChosen)) {
-      // The mark set for the dialog goes again; so does a single mark on that entry set by
-      // hand before.
-      if (layout.marksCursorEntry && SelectedCount(panel) == 1) {
-        if (PanelEntry* e = CursorEntry(); e && e->selected) e->selected = 0;
-      }
-      return false;
-    }
+    if (key == 27 || (key == 13 && !actionChosen)) return false;
     if (key == 13) return true;
     if (key == 0) {
       ReadKey();

@@ -39,14 +39,13 @@ struct ConfirmDialogSpec {
   int x = 0, y = 0, w = 0, h = 0;
   std::string title;
   std::span<const DialogText> lines;
-  // Called after the cursor entry was marked (when the dialog marks it), to write texts
-  // that show the count; may be empty.
+  // Called after the lines are written, for texts computed as the box opens (the count of
+  // marked files); may be empty.
   std::function<void()> writeText;
   int buttonRow = 0;
   std::string actionLabel;  // "[ Copy ]"
   int actionColumn = 0;
   int cancelColumn = 0;  // of "[ Cancel ]"
-  bool marksCursorEntry = false;
 };
 
 // The modal two-button confirmation: true when the action button was chosen. The caller

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
+#include "state/config.h"
 #include "state/error.h"
 
 namespace {
@@ -60,4 +61,12 @@ void ErrorBox() {
   }
   WaitMouseRelease();
   SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
+}
+
+void ShowErrorOverScreen() {
+  MouseHide();
+  SaveScreen(ScratchScreen);
+  ErrorBox();
+  RestoreScreen(ScratchScreen);
+  MouseShow();
 }

@@ -10,3 +10,5 @@ std::string_view ErrorText(int code);
 // the variable) and waits for Enter, Esc or a click anywhere. The caller saves and
 // restores the screen.
 void ErrorBox();
+// ErrorBox over the current screen, which is saved into ScratchScreen and restored.
+void ShowErrorOverScreen();

@@ -18,6 +18,14 @@ LString<80>& RememberedName(int panel) {
   return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
 }
 
+bool ConfirmOnMarks(int panel, const ConfirmDialogSpec& layout) {
+  PanelEntry* cursor = CursorEntry(Panels[panel & 1]);
+  if (SelectedCount(panel) == 0 && cursor != nullptr) cursor->selected = 1;
+  if (ConfirmDialog(layout)) return true;
+  if (SelectedCount(panel) == 1 && cursor != nullptr && cursor->selected) cursor->selected = 0;
+  return false;
+}
+
 void RereadOtherPanel() {
   WithOtherPanelActive([] {
     RereadPanel();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogs/dialog.h"
 #include "state/config.h"
 
 void WriteAt(int column, int row, std::string_view text);
@@ -20,6 +21,11 @@ void WithOtherPanelActive(Body body) {
   body();
   Cfg.ActivePanel = static_cast<uint8_t>(first);
 }
+
+// ConfirmDialog for a command on a panel's marked files. With nothing marked the cursor
+// entry is marked for the question (its count then reads 1); a cancel takes that mark back
+// again, and so a single mark set by hand on the cursor entry as well.
+bool ConfirmOnMarks(int panel, const ConfirmDialogSpec& layout);
 
 // The other panel re-read, its cursor on its remembered name, its cells drawn.
 void RereadOtherPanel();

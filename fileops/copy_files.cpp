@@ -43,8 +43,7 @@ void CopyOrMoveFiles(bool move) {
   layout.actionLabel = move ? "[ Move ]" : "[ Copy ]";
   layout.actionColumn = 30;
   layout.cancelColumn = 44;
-  layout.marksCursorEntry = true;
-  bool confirmed = ConfirmDialog(layout);
+  bool confirmed = ConfirmOnMarks(panel, layout);
   WaitMouseRelease();
   RestoreScreen(ScratchScreen);
   if (!confirmed) return;

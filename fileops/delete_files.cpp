@@ -57,8 +57,7 @@ void DeleteFiles() {
   layout.actionLabel = "[ Delete ]";
   layout.actionColumn = 30;
   layout.cancelColumn = 42;
-  layout.marksCursorEntry = true;
-  bool confirmed = ConfirmDialog(layout);
+  bool confirmed = ConfirmOnMarks(index, layout);
   WaitMouseRelease();
   RestoreScreen(ScratchScreen);
   if (!confirmed) return;

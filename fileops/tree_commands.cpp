@@ -32,7 +32,6 @@ bool Confirm(int x, int w, std::string_view title, const DialogText* lines, size
   layout.actionLabel = std::string(action);
   layout.actionColumn = actionColumn;
   layout.cancelColumn = cancelColumn;
-  layout.marksCursorEntry = false;
   return ConfirmDialog(layout);
 }
 

@@ -1,5 +1,7 @@
 #include "panels/history.h"
 
+#include <algorithm>
+
 #include "state/config.h"
 
 int HistoryIndex = -1;
@@ -27,4 +29,26 @@ void AddToHistory(std::string_view command) {
   }
   for (int k = 1; k < kHistoryMax; ++k) Cfg.History[k - 1] = Cfg.History[k];
   Cfg.History[kHistoryMax - 1].Set(Stored(command));
+}
+
+void ClampHistoryIndex() {
+  HistoryIndex = std::clamp(HistoryIndex, 0, std::max(Cfg.HistoryCount - 1, 0));
+}
+
+std::string RecallOlder() {
+  if (Cfg.HistoryCount == 0) return {};
+  ClampHistoryIndex();
+  std::string line = Cfg.History[HistoryIndex].Str();
+  if (HistoryIndex > 0) --HistoryIndex;
+  return line;
+}
+
+// Not the mirror of RecallOlder: after Ctrl-E has shown entry k and stepped to k - 1,
+// Ctrl-X shows entry k again.
+std::string RecallNewer() {
+  if (Cfg.HistoryCount == 0) return {};
+  ClampHistoryIndex();
+  if (HistoryIndex + 1 >= Cfg.HistoryCount) return {};
+  ++HistoryIndex;
+  return Cfg.History[HistoryIndex].Str();
 }

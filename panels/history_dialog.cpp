@@ -6,17 +6,11 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "panels/history.h"
-#include "shell/main_loop.h"
 #include "state/config.h"
 
 namespace {
 
 constexpr int kFirstRow = 5, kTextColumn = 14, kLineCells = 54;
-
-// The browsing index inside the stored entries, whatever a damaged state left in it.
-void ClampIndex() {
-  HistoryIndex = std::clamp(HistoryIndex, 0, std::max(Cfg.HistoryCount - 1, 0));
-}
 
 void DrawEntry(int k, bool highlighted) {
   int background = highlighted ? kBlack : kCyan;
@@ -33,11 +27,6 @@ void DrawEntry(int k, bool highlighted) {
   }
 }
 
-void ShowCommand(int k) {
-  CommandLine = k < 0 ? std::string() : Cfg.History[k].Str();
-  LinePos = static_cast<int>(CommandLine.size()) + 1;
-}
-
 }  // namespace
 
 bool ShowHistory() {
@@ -47,7 +36,7 @@ bool ShowHistory() {
     WaitMouseRelease();
     return false;
   }
-  ClampIndex();
+  ClampHistoryIndex();
   int count = Cfg.HistoryCount;
   DialogBox(11, 3, 60, 20, "History", kLightCyan, kWhite);
   MouseHide();
@@ -108,24 +97,4 @@ bool ShowHistory() {
   SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
   WaitMouseRelease();
   return result == 1;
-}
-
-void RecallOlder() {
-  if (Cfg.HistoryCount == 0) return;
-  ClampIndex();
-  ShowCommand(HistoryIndex);
-  if (HistoryIndex > 0) --HistoryIndex;
-}
-
-// Not the mirror of RecallOlder: after Ctrl-E has shown entry k and stepped to k - 1,
-// Ctrl-X shows entry k again.
-void RecallNewer() {
-  if (Cfg.HistoryCount == 0) return;
-  ClampIndex();
-  if (HistoryIndex + 1 < Cfg.HistoryCount) {
-    ++HistoryIndex;
-    ShowCommand(HistoryIndex);
-  } else {
-    ShowCommand(-1);
-  }
 }

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "console/console.h"
-#include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
 #include "state/config.h"
 
@@ -116,8 +115,6 @@ std::vector<Key> g_keys;
 std::vector<uint32_t> g_order;
 std::vector<PanelEntry> g_sorted;
 
-void PlaceCursorAt(Panel& p, int k);
-
 // Keeps top and cursor inside the window and the listing after the listing or the window
 // shrank: the cursor goes to the last entry when it stood past it.
 void MendCursor(Panel& p) {
@@ -183,62 +180,10 @@ void ScanPanelOf(int index) {
   MendCursor(p);
 }
 
-void SortPanelOf(int index) {
-  Panel& p = PanelAt(index);
-  if (p.count <= 0 || g_sortMode < 0) return;
-  int n = p.count;
-  g_keys.resize(n);
-  g_order.resize(n);
-  for (int i = 0; i < n; ++i) {
-    BuildKey(p.entries[i], g_sortMode, g_keys[i]);
-    g_order[i] = static_cast<uint32_t>(i);
-  }
-  // No two entries of one directory have equal keys, so any correct sort gives the order
-  // of the classic quicksort; the keys are built once instead of per comparison.
-  std::sort(g_order.begin(), g_order.end(),
-            [](uint32_t a, uint32_t b) { return KeyLess(g_keys[a], g_keys[b]); });
-  g_sorted.resize(n);
-  for (int i = 0; i < n; ++i) g_sorted[i] = p.entries[g_order[i]];
-  std::copy(g_sorted.begin(), g_sorted.end(), p.entries.begin());
-}
-
 int FindExact(const Panel& p, std::string_view name) {
   for (int i = 0; i < p.count; ++i)
     if (EntryName(p.entries[i]) == name) return i;
   return -1;
-}
-
-void PlaceCursorAt(Panel& p, int k) {
-  if (p.count <= 0) {
-    p.top = 0;
-    p.cursor = 0;
-    return;
-  }
-  if (k < PanelPage) {
-    p.top = 0;
-    p.cursor = k;
-  } else if (k >= p.count - PanelPage) {
-    p.top = p.count - PanelPage;
-    p.cursor = k - p.top;
-  } else {
-    p.top = k;
-    p.cursor = 0;
-  }
-}
-
-// A cursor move: the old and new cursor cells are redrawn when the window stays, every
-// cell when it scrolled; then the name is remembered for the next pass.
-template <typename Move>
-void MoveCursor(Move move) {
-  Panel& p = ActivePanelRef();
-  int oldTop = p.top;
-  RedrawCursorCell();
-  move(p);
-  if (p.top != oldTop)
-    DrawCells();
-  else
-    RedrawCursorCell();
-  RememberCursorName();
 }
 
 void SetActive(int panel) {
@@ -263,6 +208,43 @@ bool IsDirectory(const PanelEntry& entry) {
 
 bool IsParentEntry(const PanelEntry& entry) {
   return EntryName(entry) == "..";
+}
+
+void SortPanelIn(int index) {
+  Panel& p = PanelAt(index);
+  if (p.count <= 0 || g_sortMode < 0) return;
+  int n = p.count;
+  g_keys.resize(n);
+  g_order.resize(n);
+  for (int i = 0; i < n; ++i) {
+    BuildKey(p.entries[i], g_sortMode, g_keys[i]);
+    g_order[i] = static_cast<uint32_t>(i);
+  }
+  // No two entries of one directory have equal keys, so any correct sort gives the order
+  // of the classic quicksort; the keys are built once instead of per comparison.
+  std::sort(g_order.begin(), g_order.end(),
+            [](uint32_t a, uint32_t b) { return KeyLess(g_keys[a], g_keys[b]); });
+  g_sorted.resize(n);
+  for (int i = 0; i < n; ++i) g_sorted[i] = p.entries[g_order[i]];
+  std::copy(g_sorted.begin(), g_sorted.end(), p.entries.begin());
+}
+
+void PlaceCursorAt(Panel& p, int k) {
+  if (p.count <= 0) {
+    p.top = 0;
+    p.cursor = 0;
+    return;
+  }
+  if (k < PanelPage) {
+    p.top = 0;
+    p.cursor = k;
+  } else if (k >= p.count - PanelPage) {
+    p.top = p.count - PanelPage;
+    p.cursor = k - p.top;
+  } else {
+    p.top = k;
+    p.cursor = 0;
+  }
 }
 
 int ActivePanelIndex() {
@@ -302,7 +284,7 @@ void ScanPanel() {
 }
 
 void SortPanel() {
-  SortPanelOf(ActivePanelIndex());
+  SortPanelIn(ActivePanelIndex());
 }
 
 void ResetCursor() {
@@ -387,120 +369,6 @@ int64_t FileBytes(int panel) {
   return sum;
 }
 
-void InvertSelection() {
-  Panel& p = ActivePanelRef();
-  for (int i = 0; i < p.count; ++i)
-    if (!IsDirectory(p.entries[i])) p.entries[i].selected = p.entries[i].selected ? 0 : 1;
-  DrawCells();
-  DrawInfoLines();
-}
-
-void CursorUp() {
-  MoveCursor([](Panel& p) {
-    if (p.cursor > 0)
-      --p.cursor;
-    else if (p.top > 0)
-      --p.top;
-  });
-}
-
-void CursorDown() {
-  MoveCursor([](Panel& p) {
-    int c = p.top + p.cursor;
-    if (c + 1 < p.count && p.cursor < PanelPage - 1)
-      ++p.cursor;
-    else if (p.cursor == PanelPage - 1 && c + 1 < p.count)
-      ++p.top;
-  });
-}
-
-void ToggleAndDown() {
-  PanelEntry* e = CursorEntry();
-  if (e && !IsDirectory(*e) && !IsParentEntry(*e)) {
-    e->selected = e->selected ? 0 : 1;
-    DrawInfoLines();
-  }
-  CursorDown();
-}
-
-void CursorLeft() {
-  MoveCursor([](Panel& p) {
-    int c = p.top + p.cursor, r = PanelRows;
-    if (c <= 0) return;
-    if (p.cursor > r - 1) {
-      p.cursor -= r;
-    } else if (p.top > r - 1) {
-      p.top -= r;
-    } else {
-      p.top = 0;
-      p.cursor = 0;
-    }
-  });
-}
-
-void CursorRight() {
-  MoveCursor([](Panel& p) {
-    int c = p.top + p.cursor, r = PanelRows, page = PanelPage;
-    if (c + 1 >= p.count) return;
-    if (p.cursor < 2 * r && c + r < p.count) {
-      p.cursor += r;
-    } else if (c + r + 1 < p.count) {
-      // A fixed 17, whatever the screen height: when at most 17 entries follow the one a
-      // column to the right, jump to the last entry instead of scrolling by a column.
-      if (p.count - (c + r) - 1 > 17) {
-        p.top += r;
-      } else {
-        p.top = p.count - page;
-        p.cursor = page - 1;
-      }
-    } else if (p.count <= page) {
-      p.cursor = p.count - 1;
-      p.top = 0;
-    } else {
-      p.top = p.count - page;
-      p.cursor = page - 1;
-    }
-  });
-}
-
-void CursorHome() {
-  MoveCursor([](Panel& p) {
-    if (p.top + p.cursor > 0) PlaceCursorAt(p, 0);
-  });
-}
-
-void CursorEnd() {
-  MoveCursor([](Panel& p) {
-    if (p.top + p.cursor + 1 < p.count) PlaceCursorAt(p, p.count - 1);
-  });
-}
-
-void PanelPageUp(int panel) {
-  SetActive(panel);
-  Panel& p = ActivePanelRef();
-  if (p.top > PanelPage - 1) {
-    p.top -= PanelPage;
-  } else {
-    p.top = 0;
-    p.cursor = 0;
-  }
-  DrawCells();
-  DrawInfoLines();
-}
-
-void PanelPageDown(int panel) {
-  SetActive(panel);
-  Panel& p = ActivePanelRef();
-  if (p.top + PanelPage < p.count - 1) {
-    PlaceCursorAt(p, p.top + PanelPage);
-    if (p.count - 1 < p.top + PanelPage) PlaceCursorAt(p, p.count - 1);
-  } else {
-    PlaceCursorAt(p, p.count - 1);
-  }
-  DrawCells();
-  DrawInfoLines();
-}
-
 void RememberCursorName() {
   PanelEntry* e = CursorEntry();
   if (!e) return;
@@ -508,51 +376,6 @@ void RememberCursorName() {
     Cfg.LeftCursorName.Set(EntryName(*e));
   else
     Cfg.RightCursorName.Set(EntryName(*e));
-}
-
-void EnterDirectory() {
-  PanelEntry* e = CursorEntry();
-  if (!e || !IsDirectory(*e)) return;
-  Panel& p = ActivePanelRef();
-  std::string name(EntryName(*e));
-  ResetCursor();
-  std::string oldPath = p.path;
-  bool up = name == "..";
-  p.path = up ? ParentPath(oldPath) : oldPath + name + "\\";
-  ChangeDirTo(p.path);
-  ScanPanel();
-  SortPanel();
-  DrawFrame(ActivePanelIndex());
-  if (up) PlaceCursor(LastComponent(oldPath));
-  DrawCells();
-  ClearTitles();
-  DrawInfoLines();
-  // The next pass puts the cursor back on the entry it stands on now.
-  RememberCursorName();
-}
-
-void GoToRoot() {
-  Panel& p = ActivePanelRef();
-  p.path = p.path.substr(0, 3);
-  RereadPanel();
-  DrawFrame(ActivePanelIndex());
-  DrawCells();
-  RememberCursorName();
-}
-
-void SetSortMode(int mode) {
-  InstallComparator(mode);
-  Cfg.SortMode = static_cast<uint8_t>(mode);
-  int active = ActivePanelIndex();
-  for (int panel : {active, active ^ 1}) {
-    Panel& p = PanelAt(panel);
-    PanelEntry* e = CursorEntry(p);
-    std::string name = e ? std::string(EntryName(*e)) : std::string();
-    SortPanelOf(panel);
-    PlaceCursorIn(panel, name);
-    DrawPanelCells(panel);
-  }
-  DrawInfoLines();
 }
 
 void MirrorPanel() {

@@ -1,7 +1,8 @@
 // The two directory panels: their entries, the directory scan, the sort orders, the
 // cursor and window rules, the selection marks and their totals, and the path helpers
 // that the rest of the file manager shares. Panel 0 is the left one; the active panel is
-// Cfg.ActivePanel. Operations act on the active panel unless a panel is named.
+// Cfg.ActivePanel. Operations act on the active panel unless a panel is named. Nothing here
+// draws: panel_draw.h draws, and the keys that move and redraw are in panel_commands.h.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,8 @@ extern void (*PanelDriveChooser)(int panel);
 // unless the new listing is too short for them; then the cursor goes to the last entry.
 void ScanPanel();
 void SortPanel();
-void RereadPanel();  // ResetCursor, ScanPanel, SortPanel
+void SortPanelIn(int panel);  // by the installed comparator
+void RereadPanel();           // ResetCursor, ScanPanel, SortPanel
 void ResetCursor();
 
 // Install the comparator of a sort mode 0..3; another value installs none.
@@ -75,6 +77,9 @@ int FindEntry(std::string_view name);               // upper-cased; 0 when missi
 int FindInOtherPanel(std::string_view name);        // upper-cased; -1 when missing
 int FindInPanel(std::string_view name, int panel);  // exact; -1 when missing
 void PlaceCursor(std::string_view name);
+// The cursor rule: entry k in the first window when it fits there, in the last window when
+// it lies in the last page, else at the top of the window.
+void PlaceCursorAt(Panel& panel, int k);
 // PlaceCursor on the named panel (made active for the call).
 void PlaceCursorIn(int panel, std::string_view name);
 
@@ -83,26 +88,10 @@ void PlaceCursorIn(int panel, std::string_view name);
 int SelectedCount(int panel);
 int64_t SelectedBytes(int panel);
 int64_t FileBytes(int panel);
-void InvertSelection();
 
-// --- Cursor moves (each ends with RememberCursorName and redraws the cells it changed) ----
-
-void CursorUp();
-void CursorDown();
-void ToggleAndDown();
-void CursorLeft();
-void CursorRight();
-void CursorHome();
-void CursorEnd();
-void PanelPageUp(int panel);
-void PanelPageDown(int panel);
+// The entry under the active panel's cursor remembered in Cfg for the next pass.
 void RememberCursorName();
-
-// --- Directories ---------------------------------------------------------------------------
-
-void EnterDirectory();
-void GoToRoot();
-void SetSortMode(int mode);
+// The other panel shows the active panel's listing (same directory, changed in place).
 void MirrorPanel();
 
 // --- Path helpers --------------------------------------------------------------------------

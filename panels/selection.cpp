@@ -14,9 +14,9 @@
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
-#include "shell/state_files.h"
 #include "state/config.h"
 #include "state/error.h"
+#include "state/whole_file.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "panels/history.h"
 #include "panels/history_dialog.h"
 #include "panels/panel.h"
+#include "panels/panel_commands.h"
 #include "panels/panel_draw.h"
 #include "panels/quick_search.h"
 #include "panels/selection.h"
@@ -17,10 +18,8 @@
 #include "shell/options.h"
 #include "shell/requests.h"
 #include "shell/screen_saver.h"
-#include "shell/startup.h"
 #include "state/config.h"
 #include "state/error.h"
-#include "usermenu/memory_report.h"
 #include "usermenu/user_menu.h"
 
 std::string CommandLine;
@@ -332,13 +331,15 @@ void HandleKey(uint8_t key, uint8_t scan) {
       return;
     case 0x05:
       if (Cfg.HistoryCount > 0) {
-        RecallOlder();
+        CommandLine = RecallOlder();
+        LinePos = static_cast<int>(CommandLine.size()) + 1;
         DrawCommandLine();
       }
       return;
     case 0x18:
       if (Cfg.HistoryCount > 0) {
-        RecallNewer();
+        CommandLine = RecallNewer();
+        LinePos = static_cast<int>(CommandLine.size()) + 1;
         DrawCommandLine();
       }
       return;
@@ -441,14 +442,6 @@ void DrawCommandLine() {
   ClrEol();
   MouseShow();
   ResetIdle();
-}
-
-void ShowErrorOverScreen() {
-  MouseHide();
-  SaveScreen(ScratchScreen);
-  ErrorBox();
-  RestoreScreen(ScratchScreen);
-  MouseShow();
 }
 
 void DrawPanelScreen() {

@@ -29,9 +29,6 @@ void LoopTurn();
 // The keyboard table of an extended key, by scan code (also the key bar's clicks).
 void DispatchExtended(uint8_t scan);
 
-// The error box over the current screen, which is saved into ScratchScreen and restored.
-void ShowErrorOverScreen();
-
 // Ctrl-O: the panels off (the user's screen shows) or on again.
 void TogglePanels();
 // Alt-F9, Shift-F10: 25 <-> 43/50 lines, everything redrawn.

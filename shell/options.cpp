@@ -7,6 +7,7 @@
 #include "dialogs/error_box.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
+#include "panels/panel_commands.h"
 #include "panels/panel_draw.h"
 #include "shell/state_files.h"
 #include "state/config.h"

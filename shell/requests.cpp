@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "dialogs/error_box.h"
 #include "panels/history.h"
 #include "panels/panel.h"
 #include "platform/pc/pc.h"
-#include "shell/main_loop.h"
-#include "shell/startup.h"
+#include "shell/pass.h"
 #include "state/error.h"
 #include "usermenu/associations.h"
+#include "usermenu/memory_report.h"
+#include "usermenu/text_file.h"
 
 namespace {
 
@@ -128,4 +130,13 @@ bool RunAssociation(std::string_view name) {
     return false;
   }
   RunDirect(HomeDir + "TEMP.BAT");
+}
+
+void MemoryReport() {
+  WriteMemoryReportBatch();
+  if (ErrorCode != 0) {
+    ShowErrorOverScreen();
+    return;
+  }
+  RunDirect(TempBatchName());
 }

@@ -42,3 +42,5 @@ void EditUserMenu();
 // Enter on a file that is not a program: its association through TEMP.BAT. False when
 // nothing results (no dot, no association, an unreadable KRIL.EXT, a failed TEMP.BAT).
 bool RunAssociation(std::string_view name);
+// Alt-Y: the memory report's TEMP.BAT handed to the launcher, or the error box.
+void MemoryReport();

@@ -14,13 +14,11 @@
 #include "panels/selection.h"
 #include "platform/dos/dos.h"
 #include "shell/main_loop.h"
+#include "shell/pass.h"
 #include "shell/requests.h"
 #include "shell/state_files.h"
 #include "state/config.h"
 #include "state/error.h"
-
-int UserCursorColumn = 1;
-int UserCursorRow = 1;
 
 namespace {
 
@@ -88,14 +86,6 @@ std::string FallbackDirectory() {
 }
 
 }  // namespace
-
-void PutUserCursor() {
-  SetColours(kBlack, kLightGrey);
-  if (ScreenRows > 25 || UserCursorRow <= 25)
-    GotoXY(UserCursorColumn, UserCursorRow);
-  else
-    GotoXY(1, 25);
-}
 
 bool StartUp(int argc, char** argv) {
   UserCursorColumn = WhereX();
@@ -183,29 +173,6 @@ bool StartUp(int argc, char** argv) {
   }
   NoteStartState();
   return true;
-}
-
-void LeavePass() {
-  MouseHide();
-  WriteStateFile(Cfg);
-  if (ErrorCode != 0) {
-    MouseShow();
-    ErrorBox();
-    MouseHide();
-    RestoreScreen(UserScreen);
-  }
-  WriteSelectionFile();
-  if (ErrorCode != 0) {
-    MouseShow();
-    ErrorBox();
-    MouseHide();
-    RestoreScreen(UserScreen);
-  }
-  ChangeDirTo(ActivePanelRef().path);
-  SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
-  PutUserCursor();
-  RestoreScreen(UserScreen);
-  throw PassEnded{0};
 }
 
 int FileManagerMain(int argc, char** argv) {

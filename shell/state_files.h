@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "state/config.h"
+#include "state/whole_file.h"
 
 std::string ConfigFileName();  // HomeDir + "KRIL.CFG"
 std::string StateFileName();   // HomeDir + "KRIL.TMP"
@@ -29,7 +30,3 @@ void SanitizeConfig(Config& record);
 
 // Reads exactly one record; a shorter file is a read fault. Returns a DOS error.
 int ReadRecordFile(std::string_view path, Config& record);
-// Writes a whole file so that a crash or a full disk never leaves it torn: the data goes
-// into a temporary file of the same directory, which then replaces the old file in one
-// step. Returns a DOS error; on failure the old file is untouched.
-int WriteFileReplacing(std::string_view path, const void* data, size_t size);

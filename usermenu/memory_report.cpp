@@ -1,7 +1,5 @@
 #include "usermenu/memory_report.h"
 
-#include "shell/main_loop.h"
-#include "shell/requests.h"
 #include "state/config.h"
 #include "state/error.h"
 #include "usermenu/text_file.h"
@@ -17,13 +15,4 @@ void WriteMemoryReportBatch() {
     return;
   }
   CloseTempBatch(handle);
-}
-
-void MemoryReport() {
-  WriteMemoryReportBatch();
-  if (ErrorCode != 0) {
-    ShowErrorOverScreen();
-    return;
-  }
-  RunDirect(TempBatchName());
 }

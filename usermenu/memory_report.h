@@ -3,5 +3,3 @@
 
 // Writes TEMP.BAT; a failure leaves ErrorCode set.
 void WriteMemoryReportBatch();
-// The Alt-Y command: writes TEMP.BAT and hands it to the launcher, or shows the error box.
-void MemoryReport();

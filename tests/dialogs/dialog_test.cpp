@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileops/command_helpers.h"
 #include "tests/panels/panel_fixture.h"
 
 namespace {
@@ -182,8 +183,7 @@ TEST_F(DialogTest, ConfirmDialogChoicesAndTheMarkOfTheCursorEntry) {
     layout.actionLabel = "[ Copy ]";
     layout.actionColumn = 30;
     layout.cancelColumn = 44;
-    layout.marksCursorEntry = true;
-    EXPECT_EQ(ConfirmDialog(layout), c.result) << c.what;
+    EXPECT_EQ(ConfirmOnMarks(0, layout), c.result) << c.what;
     std::vector<int> marked;
     for (int i = 0; i < Panels[0].count; ++i)
       if (Panels[0].entries[i].selected) marked.push_back(i);

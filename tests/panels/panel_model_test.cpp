@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "panels/panel_commands.h"
 #include "tests/panels/panel_fixture.h"
 
 namespace {

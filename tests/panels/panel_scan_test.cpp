@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "panels/panel_commands.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/drive_table.h"
 #include "tests/panels/panel_fixture.h"
