@@ -2,11 +2,11 @@
 // command interpreter when the host names none.
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/command/launch.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 
@@ -25,20 +25,8 @@ struct DosEnvironment {
 
 DosEnvironment g_env;
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-std::string UpperName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using command::SameText;
+using command::UpperText;
 
 std::vector<std::string> SplitOn(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -102,16 +90,16 @@ std::string GetEnv(std::string_view name) {
   for (const auto& [n, v] : vars)
     if (n == name) return v;
   for (const auto& [n, v] : vars)
-    if (SameName(n, name)) return v;
+    if (SameText(n, name)) return v;
   return {};
 }
 
 void SetEnv(std::string_view name, std::string_view value) {
   auto& env = Env();
-  std::string upper = UpperName(name);
+  std::string upper = UpperText(name);
   if (upper == "PATH") env.pathChanged = true;
   for (auto it = env.vars.begin(); it != env.vars.end(); ++it) {
-    if (!SameName(it->first, upper)) continue;
+    if (!SameText(it->first, upper)) continue;
     if (value.empty()) {
       env.vars.erase(it);
     } else {
@@ -136,7 +124,7 @@ std::vector<std::string> ChildEnvironment() {
   const auto& env = Env();
   std::vector<std::string> out;
   for (const auto& [name, value] : env.vars) {
-    if (!SameName(name, "PATH")) {
+    if (!SameText(name, "PATH")) {
       out.push_back(name + "=" + value);
       continue;
     }

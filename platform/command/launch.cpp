@@ -14,11 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 
 namespace dos::launch {
 namespace {
+
+using command::IsBlank;
 
 constexpr std::array<const char*, 7> kSystemPrograms = {
     "kril", "krilmain", "krilview", "kriledit", "command", "lcopy", "mem"};
@@ -27,10 +30,6 @@ std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
   if (!realpath(path.c_str(), buffer)) return path;
   return buffer;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
 }
 
 bool HasWildcards(std::string_view word) {

@@ -5,28 +5,11 @@
 #include "platform/command/interpreter/interpreter.h"
 #include "platform/command/interpreter/parse.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 
 namespace command {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string UpperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string Trim(std::string_view text) {
-  size_t start = 0, end = text.size();
-  while (start < end && IsBlank(text[start])) ++start;
-  while (end > start && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(start, end - start));
-}
 
 // The next blank-delimited word from position i.
 std::string NextWord(const std::string& text, size_t& i) {

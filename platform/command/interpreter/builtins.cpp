@@ -7,6 +7,7 @@
 
 #include "platform/command/interpreter/interpreter.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 
@@ -23,24 +24,6 @@ void Rd(const std::string& tail);
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string Trim(std::string_view text) {
-  size_t start = 0, end = text.size();
-  while (start < end && IsBlank(text[start])) ++start;
-  while (end > start && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(start, end - start));
-}
-
-std::string UpperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string DriveText(int drive) {
   return std::string(1, static_cast<char>('A' + drive)) + ":";
 }
@@ -48,8 +31,7 @@ std::string DriveText(int drive) {
 void Cd(const std::string& tail) {
   std::string path = Trim(tail);
   if (path.empty() || (path.size() == 2 && path[1] == ':')) {
-    int drive = path.empty() ? dos::CurrentDrive()
-                             : std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+    int drive = path.empty() ? dos::CurrentDrive() : UpperChar(path[0]) - 'A';
     std::string dir;
     if (drive < 0 || drive >= 26 || dos::GetCurDir(drive + 1, dir) != dos::kOk) {
       ErrLine("Invalid drive");

@@ -1,23 +1,16 @@
 // The internal commands that work on files: DIR, TYPE, COPY, DEL/ERASE, REN, MD and RD,
 // all through the DOS file services.
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
 #include "platform/command/interpreter/interpreter.h"
 #include "platform/command/launch.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 
 namespace command {
 namespace {
-
-std::string UpperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool HasWildcards(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
@@ -34,8 +27,7 @@ void SplitArguments(const std::string& tail, std::vector<std::string>& words,
       continue;
     }
     for (size_t i = slash; i < word.size(); ++i)
-      if (word[i] != '/')
-        switches += static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
+      if (word[i] != '/') switches += UpperChar(word[i]);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/command/interpreter/parse.h"
 #include "platform/command/launch.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 
@@ -25,17 +26,6 @@ volatile sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) {
   g_interrupted = 1;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string UpperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 // The device a redirection names ("NUL", "C:\X\CON.TXT"), or empty.

@@ -1,23 +1,12 @@
 #include "platform/command/interpreter/parse.h"
 
-#include <cctype>
+#include "platform/command/text.h"
 
 namespace command {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 bool IsNameEnd(char c) {
   return IsBlank(c) || c == '/' || c == ';' || c == ',' || c == '=';
-}
-
-std::string Trim(std::string_view text) {
-  size_t start = 0, end = text.size();
-  while (start < end && IsBlank(text[start])) ++start;
-  while (end > start && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(start, end - start));
 }
 
 // The file name after a redirection sign: blanks first, then up to a blank or another
@@ -144,8 +133,7 @@ std::string ExpandBatchLine(std::string_view line, const std::function<std::stri
       size_t close = line.find('%', i + 1);
       if (close == std::string_view::npos) continue;
       std::string name(line.substr(i + 1, close - i - 1));
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      out += env(name);
+      out += env(UpperText(name));
       i = close;
     }
   }

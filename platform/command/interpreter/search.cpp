@@ -7,6 +7,7 @@
 #include "platform/command/interpreter/interpreter.h"
 #include "platform/command/launch.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 
@@ -14,13 +15,6 @@ namespace command {
 namespace {
 
 using dos::launch::IsExecutableFile;
-
-std::string UpperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Extension of the last part, upper case, with its dot ("" when none).
 std::string ExtensionOf(const std::string& name) {

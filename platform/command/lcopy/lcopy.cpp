@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "platform/command/launch.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 #include "platform/pc/pc.h"
@@ -153,8 +153,7 @@ int LcopyMain(int, char**) {
   std::vector<std::string> args;
   bool recursive = false;
   for (const std::string& word : dos::launch::SplitBlanks(dos::CommandTail())) {
-    if (word.size() == 2 && word[0] == '/' &&
-        std::toupper(static_cast<unsigned char>(word[1])) == 'R')
+    if (word.size() == 2 && word[0] == '/' && command::UpperChar(word[1]) == 'R')
       recursive = true;
     else
       args.push_back(word);

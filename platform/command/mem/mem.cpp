@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 
 #include "platform/command/launch.h"
 #include "platform/command/process.h"
+#include "platform/command/text.h"
 #include "platform/dos/host_path.h"
 
 namespace {
@@ -94,7 +94,7 @@ std::vector<Module> OurModules() {
     auto status = ReadKbFile(proc + "/status");
     Module m;
     m.name = exe.substr(exe.rfind('/') + 1);
-    for (char& c : m.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    m.name = command::UpperText(m.name);
     m.priv = status["RssAnon"];
     m.shared = status["RssFile"] + status["RssShmem"];
     m.total = m.priv + m.shared;
@@ -144,8 +144,7 @@ int MemMain(int, char**) {
   for (const std::string& word : dos::launch::SplitBlanks(dos::CommandTail())) {
     for (size_t i = 0; i < word.size(); ++i) {
       if (word[i] != '/') continue;
-      char c = static_cast<char>(
-          std::toupper(static_cast<unsigned char>(i + 1 < word.size() ? word[i + 1] : 0)));
+      char c = command::UpperChar(i + 1 < word.size() ? word[i + 1] : 0);
       if (c != 'C') {
         std::fprintf(stderr, "Invalid switch - %s\r\n", word.c_str() + i);
         return 1;
