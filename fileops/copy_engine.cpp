@@ -122,11 +122,12 @@ void CopyFileKnown(std::string_view source, std::string_view target, std::string
   if (copied != size || dos::FileSize(out, written) != dos::kOk || written != size)
     return fail(WriteError, to);
 
-  uint32_t stamp = 0;
-  dos::GetFileTime(in, stamp);
-  dos::SetFileTime(out, stamp);
+  // The copy takes the source's permission bits and exact modification time (its DOS stamp
+  // is then the source's). As with DOS attributes, what a file system cannot keep is not
+  // reported.
+  dos::CopyModeAndTime(in, out);
   dos::Close(in);
-  // The stamp is applied when the handle closes; a failing close is a failed write.
+  // A failing close is a failed write.
   if (dos::Close(out) != dos::kOk) {
     DropTemporary(temp);
     SetError(WriteError, to);

@@ -25,6 +25,7 @@ struct OpenFile {
   int mode = kRead;
   int drive = 0;
   bool written = false;
+  bool holes = false;  // fewer blocks than its size when opened: a sparse file
   bool timePending = false;
   uint32_t time = 0;
   uint16_t deviceInfo = 0;
@@ -33,7 +34,6 @@ struct OpenFile {
 
 constexpr int kFirstFileHandle = 5;
 constexpr size_t kMaxHandles = 4096;
-constexpr size_t kCopyBlock = 1 << 20;
 
 std::vector<OpenFile>& Handles() {
   static std::vector<OpenFile> handles = [] {
@@ -111,6 +111,7 @@ int AdoptDescriptor(int fd, int mode, int drive, Handle& handle) {
   f.mode = mode;
   f.drive = drive;
   f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
+  f.holes = uint64_t(st.st_blocks) * 512 < uint64_t(st.st_size);
   int err = NewHandle(std::move(f), handle);
   if (err) close(fd);
   return err;
@@ -352,42 +353,19 @@ int SetFileTime(Handle handle, uint32_t packed) {
   return kOk;
 }
 
-int CopyData(Handle from, Handle to, uint64_t count, uint64_t& done) {
-  done = 0;
-  OpenFile* in = Get(from);
-  OpenFile* out = Get(to);
-  if (!in || !out) return kInvalidHandle;
-  if (in->mode == kWrite || (out->mode == kRead && out->kind != Kind::kStd)) return kAccessDenied;
-  bool fast = in->kind == Kind::kFile && out->kind == Kind::kFile;
-  while (fast && done < count) {
-    size_t chunk = size_t(std::min<uint64_t>(count - done, kCopyBlock));
-    ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, chunk, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      if (e == ENOSPC || e == EDQUOT || e == EFBIG) return kDiskFull;
-      if (e == EIO) return kReadFault;
-      fast = false;  // another file system pair, or no support: plain reads and writes
-      break;
-    }
-    if (n == 0) return kOk;
-    done += uint64_t(n);
-    out->written = true;
-  }
-  static thread_local std::vector<char> buffer;
-  while (done < count) {
-    size_t chunk = size_t(std::min<uint64_t>(count - done, kCopyBlock));
-    if (buffer.size() < chunk) buffer.resize(kCopyBlock);
-    size_t got = 0, put = 0;
-    int err = Read(from, buffer.data(), chunk, got);
-    if (err) return err;
-    if (got == 0) return kOk;
-    err = Write(to, buffer.data(), got, put);
-    done += put;
-    if (err) return err;
-    if (put < got) return kDiskFull;
-  }
-  return kOk;
+bool detail::HostFileOf(Handle handle, HostFile& file) {
+  file = HostFile{};
+  OpenFile* f = Get(handle);
+  if (!f) return false;
+  file.fd = f->kind == Kind::kFile ? f->fd : -1;
+  file.readable = f->mode != kWrite;
+  file.writable = f->mode != kRead || f->kind == Kind::kStd;
+  file.holes = f->holes;
+  return true;
+}
+
+void detail::NoteWritten(Handle handle) {
+  if (OpenFile* f = Get(handle)) f->written = true;
 }
 
 int GetDeviceInfo(Handle handle, uint16_t& info) {

@@ -155,6 +155,19 @@ struct PrinterSink {
 int PrinterWrite(PrinterSink& sink, const void* buffer, size_t count, size_t& done);
 int PrinterClose(PrinterSink& sink);
 
+// --- files.cpp ---------------------------------------------------------------------------
+
+// What the copy path needs of a handle: the host descriptor of a file (-1 for a device
+// or a standard handle), the directions the handle was opened for, and whether the file
+// was sparse when opened.
+struct HostFile {
+  int fd = -1;
+  bool readable = false, writable = false;
+  bool holes = false;
+};
+bool HostFileOf(int handle, HostFile& file);  // false for a handle not open
+void NoteWritten(int handle);                 // the archive bit comes back at the close
+
 // --- errors.cpp ----------------------------------------------------------------------------
 
 int FromErrno(int err, int notFound);  // notFound: kFileNotFound or kPathNotFound

@@ -2,11 +2,14 @@
 // no failure ever loses or damages the old target.
 #include "fileops/copy_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "fileops/tree_engine.h"
 #include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
@@ -70,6 +73,77 @@ TEST_F(CopyEngineTest, CopyCarriesDataStampAndAttributes) {
     EXPECT_EQ(to.attr, from.attr);
     EXPECT_EQ(progress.done, static_cast<int64_t>(c.size));
     EXPECT_EQ(Listing(dir + "/dst"), std::vector<std::string>{"f.dat"}) << "no temporary left";
+  }
+}
+
+// A copy, by file or by tree, carries the source's permission bits, its exact modification
+// time and its holes.
+TEST_F(CopyEngineTest, CopyKeepsModeExactTimeAndHoles) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    // Data pieces of 4 KiB at these offsets (in units of 256 KiB) of a file of `units`
+    // units; 0 units: a plain file of 10000 bytes.
+    std::vector<int> dataAt;
+    int units;
+  };
+  const Case cases[] = {
+      {"private key", 0600, {}, 0},
+      {"program", 0750, {}, 0},
+      {"hole in the middle", 0644, {0, 10}, 12},
+      {"hole at the start", 0640, {10}, 11},
+      {"hole at the end", 0644, {0}, 16},
+      {"nothing but a hole", 0644, {}, 8},
+  };
+  constexpr int kUnitShift = 18;
+  auto make = [&](const std::string& path, const Case& c, unsigned seed) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    if (c.units == 0) {
+      std::string data = Data(10000, seed);
+      ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+    } else {
+      ASSERT_EQ(ftruncate(fd, off_t(c.units) << kUnitShift), 0);
+      for (int at : c.dataAt) {
+        std::string data = Data(4096, seed + unsigned(at));
+        ASSERT_EQ(pwrite(fd, data.data(), data.size(), off_t(at) << kUnitShift), 4096);
+      }
+    }
+    timespec times[2] = {{0, UTIME_OMIT}, {1500000001, 123456789}};
+    ASSERT_EQ(futimens(fd, times), 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    close(fd);
+  };
+  auto expectSame = [&](const std::string& from, const std::string& to) {
+    struct stat a, b;
+    ASSERT_EQ(stat(Host(from).c_str(), &a), 0);
+    ASSERT_EQ(stat(Host(to).c_str(), &b), 0) << to;
+    EXPECT_EQ(b.st_mode & 07777, a.st_mode & 07777) << to;
+    EXPECT_EQ(b.st_mtim.tv_sec, a.st_mtim.tv_sec) << to;
+    EXPECT_EQ(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec) << to;
+    EXPECT_EQ(b.st_size, a.st_size) << to;
+    EXPECT_LE(b.st_blocks, a.st_blocks + 64) << to << ": holes filled in";
+    EXPECT_EQ(Hash(Read(to)), Hash(Read(from))) << to;
+  };
+  MakeDir("tree");
+  MakeDir("one");
+  MakeDir("copy");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = "f" + std::to_string(++n) + ".dat";
+    make(Host("tree/" + name), c, unsigned(n));
+    ClearError();
+    CopyFile("C:\\TREE\\", "C:\\ONE\\", DosName(name), progress_);
+    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    expectSame("tree/" + name, "one/" + name);
+  }
+  ClearError();
+  CopyTree("C:\\TREE", "C:\\COPY", progress_);
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  for (int i = 1; i <= n; ++i) {
+    std::string name = "f" + std::to_string(i) + ".dat";
+    expectSame("tree/" + name, "copy/" + name);
   }
 }
 
