@@ -9,6 +9,7 @@
 #include "fileops/command_helpers.h"
 #include "fileops/copy_engine.h"
 #include "fileops/copy_files.h"
+#include "fileops/tree_engine.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-// Clears read-only, hidden and system before an erase, as DOS erases plain files only.
-// Through a link this would change the file it points to, so a link is erased as it is.
+// Clears read-only, hidden and system before a rename. Through a link this would change
+// the file it points to, so a link is renamed as it is.
 int ResetAttributes(const std::string& path) {
   if (IsLink(path)) return dos::kOk;
   return dos::SetAttr(path, dos::kArchive);
@@ -72,14 +73,15 @@ void DeleteFiles() {
     done += entry.size;
     ShowProgress(done, total);
     const std::string path = panel.path + std::string(EntryName(entry));
-    if (ResetAttributes(path) != dos::kOk) {
-      SetError(WriteError, path);
-      break;
-    }
-    if (dos::Erase(path) != dos::kOk) {
+    // The entry as it is now, not as the panel last listed it.
+    dos::SearchRec rec;
+    bool found = dos::FindFirst(path, 0x37, rec) == dos::kOk;
+    dos::FindClose(rec);
+    if (!found) {
       SetError(DeleteError, path);
       break;
     }
+    if (!EraseEntry(path, rec.attr, rec.link)) break;
   }
 
   RestoreScreen(ScratchScreen);

@@ -45,6 +45,21 @@ void ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry)
 
 }  // namespace
 
+bool EraseEntry(std::string_view path, uint8_t attr, bool link) {
+  // DOS erases only writable files; hidden and system files erase as they are, their
+  // stored bits go with them. A link's attributes are those of what it points to.
+  if (!link && (attr & dos::kReadOnly) &&
+      dos::SetAttr(path, attr & (dos::kHidden | dos::kSystem | dos::kArchive)) != dos::kOk) {
+    SetError(WriteError, path);
+    return false;
+  }
+  if (dos::Erase(path) != dos::kOk) {
+    SetError(DeleteError, path);
+    return false;
+  }
+  return true;
+}
+
 void CountTree(std::string_view dir, TreeCounts& counts) {
   const std::string d = WithSlash(dir);
   // One pass does for a count what two passes (files, then directories) would.
@@ -73,19 +88,7 @@ void DeleteTree(std::string_view dir, OpProgress& progress) {
         subdirectories |= IsSubdirectory(rec);
         if (!IsFileEntry(rec)) return true;
         Step(progress);
-        const std::string path = d + rec.name;
-        // Read-only goes first, as DOS erases only writable files (hidden and system files
-        // erase as they are here, their stored bits go with them). A link is removed itself:
-        // its attributes are those of what it points to, out of bounds here.
-        if (!rec.link && (rec.attr & dos::kReadOnly) &&
-            dos::SetAttr(path, dos::kArchive) != dos::kOk) {
-          SetError(WriteError, path);
-          return false;
-        }
-        if (dos::Erase(path) != dos::kOk) {
-          SetError(DeleteError, path);
-          return false;
-        }
+        if (!EraseEntry(d + rec.name, rec.attr, rec.link)) return false;
         progress.done += static_cast<int64_t>(rec.size);
         return true;
       },

@@ -15,6 +15,12 @@ struct TreeCounts {
   int64_t bytes = 0;
 };
 
+// Erases one file, link or special file (FIFO, socket, device) as the deletes do: a
+// read-only one is made writable first, its other attributes kept (a special file can
+// hold no stored ones); a link goes itself and is never changed. Sets WriteError or
+// DeleteError with the path on failure; false then.
+bool EraseEntry(std::string_view path, uint8_t attr, bool link);
+
 // Adds the subdirectories, files (links included, one each) and bytes below dir.
 void CountTree(std::string_view dir, TreeCounts& counts);
 // Removes everything below dir, not dir itself; done grows by each removed file's size.

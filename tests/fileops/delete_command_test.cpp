@@ -1,6 +1,13 @@
 // F8 on files, F6 as rename, F7: dialogs, name rules, the atomic replace, the full path.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+
+#include "fileops/tree_engine.h"
 #include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
@@ -37,6 +44,62 @@ TEST_F(DeleteCommandTest, DeleteTheCursorFileEvenWhenReadOnlyOrHidden) {
   EXPECT_EQ(Names(0), (std::vector<std::string>{"..", "KEEP.TXT"}));
   EXPECT_EQ(Names(1), Names(0)) << "the other panel showing the same directory follows";
   EXPECT_EQ(CursorName(1), "..");
+}
+
+// FIFOs and sockets (writable or not) go with F8 as with the tree delete, and nothing
+// else goes with them.
+TEST_F(DeleteCommandTest, SpecialFilesAreDeletedByF8AsByTheTreeDelete) {
+  auto makeSpecial = [&](const std::string& relative, bool socketFile, mode_t mode) {
+    std::string path = Host(relative);
+    if (socketFile) {
+      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(path.size(), sizeof address.sun_path);
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+      close(fd);
+    } else {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  };
+  struct Case {
+    const char* name;
+    bool socketFile;
+    mode_t mode;
+  } cases[] = {
+      {"fifo", false, 0644},
+      {"ro_fifo", false, 0444},
+      {"sock", true, 0755},
+      {"ro_sock", true, 0555},
+  };
+  Write("a/keep.txt", "k");
+  MakeDir("t");
+  Cfg.ShowHidden = 1;  // special files list as system files
+  for (const Case& c : cases) {
+    makeSpecial(std::string("a/") + c.name, c.socketFile, c.mode);
+    makeSpecial(std::string("t/") + c.name, c.socketFile, c.mode);
+  }
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dosName = c.name;
+    for (char& ch : dosName) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    Cursor(0, dosName);
+    Keys({kEnter});
+    EXPECT_TRUE(Run(DeleteFiles));
+    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    EXPECT_FALSE(Exists(std::string("a/") + c.name));
+    ClearError();
+  }
+  EXPECT_EQ(Listing("a"), std::vector<std::string>{"keep.txt"});
+  OpProgress progress;
+  DeleteTree("C:\\T", progress);
+  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  EXPECT_EQ(Listing("t"), std::vector<std::string>{});
 }
 
 TEST_F(DeleteCommandTest, CursorAfterDeletingMarkedFiles) {
