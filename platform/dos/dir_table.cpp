@@ -438,6 +438,10 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool r
   if (refresh) RefreshStamp(hostDir, *t);
 }
 
+DirTable* CachedDirTable(const std::string& hostDir) {
+  return Cached(hostDir);
+}
+
 uint64_t DirGeneration() {
   return g_generation;
 }

@@ -53,6 +53,10 @@ int MkDir(std::string_view path) {
   if (r.parts.empty() || r.exists || r.device != Device::kNone) return kAccessDenied;
   if (HasWildcards(r.lastDos)) return kPathNotFound;
   if (r.newExecutable) r.hostName = HostNameForNew(r.lastDos);  // a directory has no ".EXE" view
+  return MkDirResolved(r);
+}
+
+int detail::MkDirResolved(const Resolved& r) {
   if (mkdir(r.HostPath().c_str(), 0777) != 0)
     return errno == EEXIST ? kAccessDenied : FromErrno(errno, kPathNotFound);
   NoteAdded(r.hostDir, r.hostName, DT_DIR);

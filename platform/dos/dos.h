@@ -155,6 +155,45 @@ struct FileId {
 };
 int GetFileId(std::string_view path, FileId& id);
 
+// --- Long names -------------------------------------------------------------------------
+
+// Beside its DOS name every entry has the name the host gives it, its long name. `id` is
+// opaque: handed back to the calls below it makes or finds exactly that name (never show
+// it, never cut it). `text` is the name for display in code page 437: each character as
+// its glyph, kNoGlyph where it has none.
+struct LongName {
+  std::string id;
+  std::string text;
+};
+constexpr char kNoGlyph = '?';
+
+// The long name of the entry `path` names (the last part). kFileNotFound when there is no
+// such entry (the root, a device), kPathNotFound for a bad directory part.
+int GetLongName(std::string_view path, LongName& name);
+// The long name of the entry a search delivered last, without looking it up again.
+// kNoMoreFiles when the search has ended.
+int GetLongName(const SearchRec& rec, LongName& name);
+
+// Calls by long name in the directory `dir` (a DOS path, trailing backslash optional).
+// A long name names an entry only when it is exactly that entry's host name: a name that
+// differs in case is another entry. `dosName` gets the name the entry has in dir's listing
+// afterwards (case twins and aliases may shift as names come), for DOS paths that follow.
+// kPathNotFound for a bad directory or an id no host name can be ("", ".", "..", a "/").
+int FindLongName(std::string_view dir, std::string_view id, std::string& dosName);
+// kFileExists when an entry of exactly that name is there.
+int CreateNewLong(std::string_view dir, std::string_view id, uint8_t attr, Handle& handle,
+                  std::string& dosName);
+// Renames or moves `from` (a DOS path) into dir under exactly that long name, within one
+// file system (kNotSameDevice otherwise). An entry of exactly that name is replaced in one
+// atomic step when `replace`, else the call fails with kFileExists; no other entry is ever
+// touched. The mode bits stay those of `from`.
+int RenameLong(std::string_view from, std::string_view dir, std::string_view id, bool replace,
+               std::string& dosName);
+int MkDirLong(std::string_view dir, std::string_view id, std::string& dosName);
+// CopyLink to exactly that long name.
+int CopyLinkLong(std::string_view from, std::string_view dir, std::string_view id,
+                 std::string& dosName);
+
 // --- Dates ------------------------------------------------------------------------------
 
 // Pack and unpack DOS date and time (two-second resolution).

@@ -15,10 +15,7 @@ namespace dos {
 
 using namespace detail;
 
-namespace {
-
-// Resolves a path naming an existing file or directory (no device, no wildcard).
-int ResolveExisting(std::string_view path, Resolved& r) {
+int detail::ResolveExisting(std::string_view path, Resolved& r) {
   int err = Resolve(path, r);
   if (err) return err;
   if (r.device != Device::kNone) return kAccessDenied;
@@ -26,6 +23,8 @@ int ResolveExisting(std::string_view path, Resolved& r) {
   if (HasWildcards(r.lastDos)) return kFileNotFound;
   return r.exists ? kOk : kFileNotFound;
 }
+
+namespace {
 
 int Move(std::string_view from, std::string_view to, bool replace, bool keepMode = false) {
   Resolved a, b;
@@ -46,6 +45,12 @@ int Move(std::string_view from, std::string_view to, bool replace, bool keepMode
     else if (!regular || !(st.st_mode & 0111))
       b.hostName = HostNameForNew(b.lastDos);
   }
+  return MoveResolved(a, b, replace, keepMode);
+}
+
+}  // namespace
+
+int detail::MoveResolved(const Resolved& a, const Resolved& b, bool replace, bool keepMode) {
   std::string src = a.HostPath(), dst = b.HostPath();
   if (src == dst) return kOk;
   if (b.exists && !replace) return kFileExists;
@@ -78,8 +83,6 @@ int Move(std::string_view from, std::string_view to, bool replace, bool keepMode
   if (a.type != DT_REG) ForgetDir(src);
   return kOk;
 }
-
-}  // namespace
 
 int Erase(std::string_view path) {
   Resolved r;
@@ -115,6 +118,10 @@ int CopyLink(std::string_view from, std::string_view to) {
   if (err) return err;
   if (b.parts.empty() || b.device != Device::kNone) return kAccessDenied;
   if (HasWildcards(b.lastDos)) return kPathNotFound;
+  return CopyLinkResolved(a, b);
+}
+
+int detail::CopyLinkResolved(const Resolved& a, const Resolved& b) {
   if (b.exists) return kFileExists;
   std::string text(PATH_MAX, '\0');
   ssize_t n = readlink(a.HostPath().c_str(), text.data(), text.size());

@@ -124,6 +124,12 @@ int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& hand
   if (err) return err;
   if (r.device != Device::kNone) return OpenDevice(r.device, kReadWrite, handle);
   if (r.parts.empty() || HasWildcards(r.lastDos)) return kPathNotFound;
+  return CreateResolved(r, attr, exclusive, handle);
+}
+
+}  // namespace
+
+int detail::CreateResolved(const Resolved& r, uint8_t attr, bool exclusive, Handle& handle) {
   std::string host = r.HostPath();
   if (r.exists) {
     if (exclusive) return kFileExists;
@@ -151,6 +157,8 @@ int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& hand
   }
   return AdoptDescriptor(fd, kReadWrite, r.drive, handle);
 }
+
+namespace {
 
 // A written file gets the archive attribute back, as DOS marks it for the next backup.
 void MarkArchive(int fd) {

@@ -31,6 +31,10 @@ bool IsDeviceStem(std::string_view stem);  // CON, PRN, AUX, NUL, COM1-9, LPT1-9
 // holds a character DOS refuses in names (wildcards are allowed when `wildcards`).
 bool NormalizePart(std::string_view part, bool wildcards, std::string& out);
 
+// A host name as code page 437 text for display: each UTF-8 character as its glyph,
+// kNoGlyph for characters without one, control characters and invalid bytes.
+std::string DisplayText(std::string_view hostName);
+
 // The host name a new file gets for a DOS name: lower case, UTF-8.
 std::string HostNameForNew(std::string_view dosName);
 
@@ -104,6 +108,8 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName,
 // directory's new stamp for both.
 void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool refresh = true);
 void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (and below)
+// The cached table of a directory as it is, unchecked: right after our own change.
+DirTable* CachedDirTable(const std::string& hostDir);
 // Changes with every removal or rename of a directory or link, and every table dropped:
 // directories found by earlier walks must then be walked again.
 uint64_t DirGeneration();
@@ -127,6 +133,7 @@ struct Resolved {
   uint8_t type = 0;                // DT_* of the existing entry (DT_LNK for a link)
   bool newExecutable = false;      // a new file under this name must be executable
   Device device = Device::kNone;
+  DirTable* table = nullptr;     // the table of hostDir, valid until the next table call
   std::string HostPath() const;  // hostDir + "/" + hostName (or hostDir for the root)
   std::string DosPath() const;   // "C:\A\B"
 };
@@ -135,6 +142,18 @@ struct Resolved {
 // Errors: kInvalidDrive, kPathNotFound (directory part), kFileNotFound is left to the
 // caller (exists == false).
 int Resolve(std::string_view path, Resolved& out, bool wildcards = false);
+
+// A path naming an existing file or directory (no device, no wildcard): kFileNotFound
+// when it does not exist.
+int ResolveExisting(std::string_view path, Resolved& r);
+
+// The calls behind the path calls, on names already resolved (the long-name calls fill
+// `Resolved` themselves): a move or rename (`replace` may replace b), a link made again,
+// a new file, a new directory.
+int MoveResolved(const Resolved& a, const Resolved& b, bool replace, bool keepMode = false);
+int CopyLinkResolved(const Resolved& a, const Resolved& b);
+int CreateResolved(const Resolved& r, uint8_t attr, bool exclusive, int& handle);
+int MkDirResolved(const Resolved& r);
 
 // Current drive and directories (the PC memory when there is one).
 int CurrentDriveIndex();

@@ -1,7 +1,9 @@
 // DOS names over host names: the characters of 8.3 names, case mapping in code page 437,
 // the stable aliases of host names that are not 8.3 names, and DOS wildcard matching.
 #include <cstring>
+#include <unordered_map>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 #include "platform/dos/internal.h"
 
@@ -177,6 +179,27 @@ bool NormalizePart(std::string_view part, bool wildcards, std::string& out) {
     out += Upper(ext.substr(0, 3));
   }
   return true;
+}
+
+std::string DisplayText(std::string_view hostName) {
+  // Code page 437 by Unicode, built once from the table of its upper half.
+  static const auto* const kByCodePoint = [] {
+    auto* map = new std::unordered_map<uint32_t, uint8_t>;
+    for (int i = 0; i < 128; ++i) (*map)[kCp437High[i]] = uint8_t(0x80 + i);
+    return map;
+  }();
+  std::string out;
+  out.reserve(hostName.size());
+  for (size_t i = 0; i < hostName.size();) {
+    uint32_t cp = NextCodePoint(hostName, i);
+    if (cp >= 0x20 && cp < 0x7F) {
+      out += char(cp);
+      continue;
+    }
+    auto it = cp == 0xFFFFFFFF ? kByCodePoint->end() : kByCodePoint->find(cp);
+    out += it == kByCodePoint->end() ? kNoGlyph : char(it->second);
+  }
+  return out;
 }
 
 std::string HostNameForNew(std::string_view dosName) {

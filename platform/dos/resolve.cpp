@@ -218,6 +218,7 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
     }
   }
   out.hostDir = host;
+  out.table = t;
   if (parts.empty()) {
     out.exists = true;
     out.parts.clear();

@@ -129,4 +129,14 @@ void FindClose(SearchRec& rec) {
   rec.state.reset();
 }
 
+int GetLongName(const SearchRec& rec, LongName& name) {
+  name = LongName{};
+  const SearchState* s = rec.state.get();
+  if (!s || s->next == 0) return kNoMoreFiles;
+  const SearchState::Item& it = s->items[s->next - 1];
+  name.id = it.dotEntry ? it.dosName : it.hostName;
+  name.text = DisplayText(name.id);
+  return kOk;
+}
+
 }  // namespace dos
