@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "dialogs/modal_input.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ void WriteAt(int column, int row, std::string_view text) {
   Write(text);
 }
 
-constexpr uint8_t kNoKey = 255;
 constexpr int kBarColumn = 30, kBarRow = 11, kBarCells = 20;
 
 }  // namespace
@@ -63,13 +63,21 @@ bool ButtonHit(int column, int row, std::string_view label, int mouseColumn, int
          mouseColumn <= column + static_cast<int>(label.size()) - 1;
 }
 
+void DrawButtonRow(int row, std::span<const DialogButton> buttons, int highlighted) {
+  for (size_t i = 0; i < buttons.size(); ++i)
+    DrawButton(buttons[i].column, row, buttons[i].label, static_cast<int>(i) == highlighted);
+}
+
+int ClickedButton(const ModalInput& input, int row, std::span<const DialogButton> buttons) {
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (ButtonHit(buttons[i].column, row, buttons[i].label, input.column, input.row, input.buttons))
+      return static_cast<int>(i);
+  return -1;
+}
+
 void WaitMouseRelease(bool clock) {
   if (!MousePresent) return;
-  while (MouseAnyButton()) {
-    if (clock) DrawClock();
-    // The idle call keeps the wait from spinning the CPU.
-    KeyPressed();
-  }
+  WaitWhile(MouseAnyButton, clock ? Clock::kKeep : Clock::kStill);
 }
 
 bool ConfirmDialog(const ConfirmDialogSpec& layout) {
@@ -81,34 +89,29 @@ bool ConfirmDialog(const ConfirmDialogSpec& layout) {
     layout.writeText();
     SetColours(kLightGrey, kBlack);
   }
+  const DialogButton buttons[] = {{layout.actionColumn, layout.actionLabel},
+                                  {layout.cancelColumn, "[ Cancel ]"}};
   bool actionChosen = true;
   auto drawButtons = [&] {
-    DrawButton(layout.actionColumn, layout.buttonRow, layout.actionLabel, actionChosen);
-    DrawButton(layout.cancelColumn, layout.buttonRow, "[ Cancel ]", !actionChosen);
+    DrawButtonRow(layout.buttonRow, buttons, actionChosen ? 0 : 1);
     SetColours(kLightGrey, kBlack);
   };
   drawButtons();
   MouseShow();
 
   for (;;) {
-    DrawClock();
-    uint8_t key = KeyPressed() ? ReadKey() : kNoKey;
-    if (MousePresent) {
-      int column, row, buttons;
-      MouseState(column, row, buttons);
-      if (ButtonHit(layout.actionColumn, layout.buttonRow, layout.actionLabel, column, row,
-                    buttons)) {
-        actionChosen = true;
-        key = 13;
-      } else if (ButtonHit(layout.cancelColumn, layout.buttonRow, "[ Cancel ]", column, row,
-                           buttons)) {
-        key = 27;
-      }
+    ModalInput input = PollInput();
+    int key = input.key;
+    int clicked = ClickedButton(input, layout.buttonRow, buttons);
+    if (clicked == 0) {
+      actionChosen = true;
+      key = 13;
+    } else if (clicked == 1) {
+      key = 27;
     }
     if (key == 27 || (key == 13 && !actionChosen)) return false;
     if (key == 13) return true;
     if (key == 0) {
-      ReadKey();
       actionChosen = !actionChosen;
       MouseHide();
       drawButtons();

@@ -24,6 +24,18 @@ void DrawButton(int column, int row, std::string_view label, bool highlighted);
 // True when the primary mouse button is down over the label (both ends included).
 bool ButtonHit(int column, int row, std::string_view label, int mouseColumn, int mouseRow,
                int mouseButtons);
+struct ModalInput;
+
+// One button of a button row: its column and its bracketed label.
+struct DialogButton {
+  int column = 0;
+  std::string_view label;
+};
+// Every button of a row, the one at `highlighted` (an index; -1 for none) highlighted.
+void DrawButtonRow(int row, std::span<const DialogButton> buttons, int highlighted);
+// The index of the button under this turn's left click; -1 for none.
+int ClickedButton(const ModalInput& input, int row, std::span<const DialogButton> buttons);
+
 // Busy wait until every mouse button is up (nothing without a mouse); with `clock` the
 // clock keeps running meanwhile.
 void WaitMouseRelease(bool clock = false);

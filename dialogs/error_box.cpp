@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
+#include "dialogs/modal_input.h"
 #include "state/config.h"
 #include "state/error.h"
 
@@ -48,16 +49,9 @@ void ErrorBox() {
   MouseShow();
 
   for (;;) {
-    DrawClock();
-    uint8_t key = KeyPressed() ? ReadKey() : 255;
-    if (MousePresent) {
-      int column, row, buttons;
-      MouseState(column, row, buttons);
-      if (buttons & kLeftButton) break;
-    }
-    if (key == 13 || key == 27) break;
-    // An extended key's scan code must not be taken for Enter or Esc on the next pass.
-    if (key == 0) ReadKey();
+    ModalInput input = PollInput();
+    if (input.LeftDown()) break;
+    if (input.key == 13 || input.key == 27) break;
   }
   WaitMouseRelease();
   SetCursorShape(kNormalCursorStart, kNormalCursorEnd);

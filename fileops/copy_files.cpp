@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
+#include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
 #include "fileops/copy_engine.h"
 #include "panels/panel.h"
@@ -18,8 +19,6 @@ void ClearOverwriteAll() {
 }
 
 namespace {
-
-constexpr uint8_t kNoKey = 255;
 
 void CopyOrMoveFiles(bool move) {
   Panel& active = ActivePanelRef();
@@ -100,11 +99,11 @@ void CopyOrMoveFiles(bool move) {
   ShowPendingError();
 }
 
+const DialogButton kOverwriteButtons[] = {{30, "[ Yes ]"}, {38, "[ All ]"}, {46, "[ No ]"}};
+
 void DrawOverwriteButtons(int choice) {
   MouseHide();
-  DrawButton(30, 14, "[ Yes ]", choice == 0);
-  DrawButton(38, 14, "[ All ]", choice == 1);
-  DrawButton(46, 14, "[ No ]", choice == 2);
+  DrawButtonRow(14, kOverwriteButtons, choice);
   SetColours(kLightGrey, kBlack);
   MouseShow();
 }
@@ -129,22 +128,13 @@ bool OverwritePrompt(std::string_view name) {
   int choice = 0;  // Yes, All, No
   DrawOverwriteButtons(choice);
   for (;;) {
-    DrawClock();
-    uint8_t key = KeyPressed() ? static_cast<uint8_t>(std::toupper(ReadKey())) : kNoKey;
-    if (MousePresent) {
-      int column, row, buttons;
-      MouseState(column, row, buttons);
-      bool clicked = true;
-      if (ButtonHit(30, 14, "[ Yes ]", column, row, buttons))
-        key = 'Y';
-      else if (ButtonHit(38, 14, "[ All ]", column, row, buttons))
-        key = 'A';
-      else if (ButtonHit(46, 14, "[ No ]", column, row, buttons))
-        key = 'N';
-      else
-        clicked = false;
+    ModalInput input = PollInput();
+    int key = input.HasKey() ? std::toupper(input.key) : input.key;
+    int clicked = ClickedButton(input, 14, kOverwriteButtons);
+    if (clicked >= 0) {
+      key = "YAN"[clicked];
       // A held button must not answer the next file's question as well.
-      if (clicked) WaitMouseRelease();
+      WaitMouseRelease();
     }
     if (key == 'Y' || key == 'A' || key == 'N') {
       choice = key == 'Y' ? 0 : key == 'A' ? 1 : 2;
@@ -152,9 +142,8 @@ bool OverwritePrompt(std::string_view name) {
     }
     if (key == 13) break;
     if (key == 0) {
-      uint8_t scan = ReadKey();
-      if (scan == kScanRight && choice < 2) ++choice;
-      if (scan == kScanLeft && choice > 0) --choice;
+      if (input.scan == kScanRight && choice < 2) ++choice;
+      if (input.scan == kScanLeft && choice > 0) --choice;
       DrawOverwriteButtons(choice);
     }
   }

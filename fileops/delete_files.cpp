@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "dialogs/error_box.h"
+#include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
 #include "fileops/copy_engine.h"
 #include "fileops/copy_files.h"
@@ -152,11 +153,9 @@ void RenameFile() {
     MouseShow();
     bool again = false;
     for (;;) {
-      uint8_t key = static_cast<uint8_t>(std::toupper(ReadKey()));
-      if (key == 0) {
-        ReadKey();
-        continue;
-      }
+      ModalInput input = PollInput(Clock::kStill);
+      if (!input.HasKey() || input.Extended()) continue;
+      int key = std::toupper(input.key);
       if (key == 27 || key == 'N') {
         MouseHide();
         WriteAt(29, 13, std::string(17, ' '));

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "dialogs/error_box.h"
+#include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
 #include "panels/panel.h"
 #include "platform/dos/dos.h"
@@ -17,7 +18,6 @@ int PrinterChannel = dos::kNoHandle;
 
 namespace {
 
-constexpr uint8_t kNoKey = 255;
 constexpr size_t kLineMax = 255;
 constexpr unsigned char kCtrlZ = 0x1A;
 
@@ -74,10 +74,11 @@ bool WriteAll(const std::string& text) {
          done == text.size();
 }
 
+const DialogButton kPaperOutButtons[] = {{29, "[ Continue ]"}, {45, "[ Stop ]"}};
+
 void DrawPaperOutButtons(bool proceed) {
   MouseHide();
-  DrawButton(29, 13, "[ Continue ]", proceed);
-  DrawButton(45, 13, "[ Stop ]", !proceed);
+  DrawButtonRow(13, kPaperOutButtons, proceed ? 0 : 1);
   SetColours(kLightGrey, kBlack);
   MouseShow();
 }
@@ -138,25 +139,18 @@ bool PaperOutPrompt() {
   bool proceed = true;
   DrawPaperOutButtons(proceed);
   for (;;) {
-    DrawClock();
-    uint8_t key = KeyPressed() ? static_cast<uint8_t>(std::toupper(ReadKey())) : kNoKey;
-    if (MousePresent) {
-      int column, row, buttons;
-      MouseState(column, row, buttons);
-      if (ButtonHit(29, 13, "[ Continue ]", column, row, buttons))
-        key = 'C';
-      else if (ButtonHit(45, 13, "[ Stop ]", column, row, buttons))
-        key = 'S';
-    }
+    ModalInput input = PollInput();
+    int key = input.HasKey() ? std::toupper(input.key) : input.key;
+    int clicked = ClickedButton(input, 13, kPaperOutButtons);
+    if (clicked >= 0) key = clicked == 0 ? 'C' : 'S';
     if (key == 'C' || key == 'S') {
       proceed = key == 'C';
       break;
     }
     if (key == 13) break;
     if (key == 0) {
-      uint8_t scan = ReadKey();
-      if (scan == kScanRight) proceed = false;
-      if (scan == kScanLeft) proceed = true;
+      if (input.scan == kScanRight) proceed = false;
+      if (input.scan == kScanLeft) proceed = true;
       DrawPaperOutButtons(proceed);
     }
   }

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "dialogs/error_box.h"
+#include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
 #include "fileops/tree_engine.h"
 #include "panels/panel.h"
@@ -14,8 +15,6 @@
 #include "state/error.h"
 
 namespace {
-
-constexpr uint8_t kNoKey = 255;
 
 std::string CursorName() {
   PanelEntry* entry = CursorEntry();
@@ -98,15 +97,8 @@ void DirectoryView() {
   SetColours(kLightGrey, kBlack);
   if (MousePresent) MouseShow();
   for (;;) {
-    DrawClock();
-    uint8_t key = KeyPressed() ? ReadKey() : kNoKey;
-    if (MousePresent) {
-      int column, row, buttons;
-      MouseState(column, row, buttons);
-      if (buttons & kLeftButton) key = 27;
-    }
-    if (key == 13 || key == 27) break;
-    if (key == 0) ReadKey();
+    ModalInput input = PollInput();
+    if (input.LeftDown() || input.key == 13 || input.key == 27) break;
   }
   WaitMouseRelease();
   RestoreScreen(ScratchScreen);

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
+#include "dialogs/modal_input.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
@@ -49,17 +50,13 @@ enum class Outcome { kNone, kEnter, kEsc };
 bool RunChooser(Chooser& c, std::string& root) {
   Outcome outcome = Outcome::kNone;
   while (outcome == Outcome::kNone) {
-    DrawClock();
-    int key = -1;
-    if (KeyPressed()) {
-      key = ReadKey();
-      if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    }
+    ModalInput input = PollInput();
+    int key = input.key;
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     if (MousePresent) {
-      int column = 0, row = 0, buttons = 0;
-      MouseState(column, row, buttons);
+      int column = input.column, row = input.row;
       int relative = column - c.Left();
-      if (buttons & kLeftButton) {
+      if (input.LeftDown()) {
         if (relative < kBoxColumn || relative > kBoxColumn + kBoxWidth - 1 || row < kBoxRow ||
             row > c.Count() + 7) {
           outcome = Outcome::kEsc;
@@ -86,7 +83,7 @@ bool RunChooser(Chooser& c, std::string& root) {
       c.highlighted = c.highlighted % c.Count() + 1;
       c.DrawList();
     } else if (key == 0) {
-      uint8_t scan = ReadKey();
+      uint8_t scan = input.scan;
       if (scan == kScanUp && c.highlighted > 1) --c.highlighted;
       if (scan == kScanDown && c.highlighted < c.Count()) ++c.highlighted;
       c.DrawList();

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
+#include "dialogs/modal_input.h"
 #include "panels/history.h"
 #include "state/config.h"
 
@@ -45,12 +46,11 @@ bool ShowHistory() {
 
   int result = -1;
   while (result < 0) {
-    DrawClock();
-    int key = KeyPressed() ? ReadKey() : -1;
+    ModalInput input = PollInput();
+    int key = input.key;
     if (MousePresent) {
-      int column = 0, row = 0, buttons = 0;
-      MouseState(column, row, buttons);
-      if (buttons & kLeftButton) {
+      int column = input.column, row = input.row;
+      if (input.LeftDown()) {
         if (column < 11 || column > 70 || row < 3 || row > 22) {
           result = 0;
           continue;
@@ -68,7 +68,7 @@ bool ShowHistory() {
     if (key == 13) result = 1;
     if (key != 0) continue;
     int next = HistoryIndex;
-    switch (ReadKey()) {
+    switch (input.scan) {
       case kScanUp:
         next = std::max(HistoryIndex - 1, 0);
         break;

@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "dialogs/modal_input.h"
 
 bool EditorUpperCase = true;
 
 namespace {
 
-constexpr uint8_t kNoKey = 255;
-
-uint8_t ReadFieldKey() {
-  uint8_t key = ReadKey();
-  if (EditorUpperCase && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+int FieldKey(int key) {
+  if (EditorUpperCase && key >= 'a' && key <= 'z') key = key - 'a' + 'A';
   return key;
 }
 
@@ -63,8 +61,9 @@ int Edit(std::string& text, int maximum, int width, bool field) {
 
   int exitCode = -1;
   while (exitCode < 0) {
-    uint8_t key = KeyPressed() ? ReadFieldKey() : kNoKey;
-    if (key == kNoKey) continue;
+    ModalInput input = PollInput(Clock::kStill);
+    if (!input.HasKey()) continue;
+    int key = FieldKey(input.key);
     if (key == 27) {
       exitCode = kFieldEsc;
     } else if (key == 13) {
@@ -89,8 +88,7 @@ int Edit(std::string& text, int maximum, int width, bool field) {
         f.Redraw();
       }
     } else if (key == 0) {
-      uint8_t scan = ReadKey();
-      switch (scan) {
+      switch (input.scan) {
         case kScanHome:
           f.position = 1;
           break;

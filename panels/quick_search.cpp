@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "dialogs/modal_input.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 
@@ -13,13 +14,6 @@ constexpr size_t kSearchMax = 12;
 
 bool AltHeld() {
   return (ShiftState() & kAltKey) != 0;
-}
-
-void WaitAltReleased() {
-  while (AltHeld()) {
-    DrawClock();
-    KeyPressed();  // the idle call
-  }
 }
 
 bool Matches(const PanelEntry& entry, std::string_view upper) {
@@ -83,18 +77,18 @@ void DrawSearchBox(std::string_view text) {
 void QuickSearch() {
   std::string text;
   DrawSearchBox(text);
-  WaitAltReleased();
+  WaitAltReleased(Clock::kKeep);
   int a = PanelLeft(ActivePanelIndex()), h = ScreenRows;
   for (;;) {
-    DrawClock();
     SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
     GotoXY(a + 18 + static_cast<int>(text.size()), h - 2);
     SetColours(kLightCyan, kBlack);
-    if (KeyPressed()) {
-      uint8_t key = ReadKey();
+    ModalInput input = PollInput();
+    if (input.HasKey()) {
+      int key = input.key;
       Panel& p = ActivePanelRef();
       if (key == 0) {
-        if (ReadKey() != kScanIns) break;
+        if (input.scan != kScanIns) break;
         PanelEntry* entry = CursorEntry();
         if (entry != nullptr && !IsDirectory(*entry)) entry->selected = entry->selected ? 0 : 1;
         RedrawPanel(text);
@@ -117,5 +111,5 @@ void QuickSearch() {
   }
   DrawFrame(ActivePanelIndex());
   DrawInfoLines();
-  WaitAltReleased();
+  WaitAltReleased(Clock::kKeep);
 }

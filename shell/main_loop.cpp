@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "dialogs/error_box.h"
+#include "dialogs/modal_input.h"
 #include "fileops/commands.h"
 #include "panels/drive_chooser.h"
 #include "panels/history.h"
@@ -59,13 +60,6 @@ bool AnyMarked() {
 void ResetIdle() {
   IdleSeconds = 0;
   LastSecond = pc::Now().second;
-}
-
-void WaitAltReleased(bool clock) {
-  while (ShiftState() & kAltKey) {
-    if (clock) DrawClock();
-    KeyPressed();  // the idle call: the wait costs no CPU
-  }
 }
 
 const LString<80>& CursorNameOf(int panel) {
@@ -142,9 +136,7 @@ void Enter() {
 void PeekUserScreen() {
   SaveScreen(ScratchScreen);
   RestoreScreen(UserScreen);
-  while (ShiftState() & (kLeftShift | kRightShift)) {
-    if (KeyPressed()) ReadKey();
-  }
+  while (ShiftState() & (kLeftShift | kRightShift)) PollInput(Clock::kStill);
   RestoreScreen(ScratchScreen);
 }
 
@@ -157,7 +149,7 @@ void ShowHistoryList() {
     LinePos = static_cast<int>(CommandLine.size()) + 1;
     RunCommandLine(CommandLine);
   }
-  WaitAltReleased(false);
+  WaitAltReleased(Clock::kStill);
 }
 
 void UserMenuCommand() {
@@ -238,19 +230,19 @@ void RightClickOnEntry(int panel, std::string_view name, int row) {
   DrawCells();
   DrawInfoLines();
   // Held and moved to another row, the next turn flips the entry there: one per row.
-  for (;;) {
-    int column = 0, nowRow = 0, buttons = 0;
-    MouseState(column, nowRow, buttons);
-    if (buttons == 0 || nowRow != row) break;
-    KeyPressed();
-  }
+  WaitWhile(
+      [row] {
+        int column = 0, nowRow = 0, buttons = 0;
+        MouseState(column, nowRow, buttons);
+        return buttons != 0 && nowRow == row;
+      },
+      Clock::kStill);
   RememberCursorName();
 }
 
 // True when a mouse action was complete; the turn then ends at once.
-bool HandleMouse() {
-  int column = 0, row = 0, buttons = 0;
-  MouseState(column, row, buttons);
+bool HandleMouse(const ModalInput& input) {
+  int column = input.column, row = input.row, buttons = input.buttons;
   if (column != LastMouseColumn || row != LastMouseRow) {
     if (LastMouseColumn != -1) ResetIdle();
     LastMouseColumn = column;
@@ -360,7 +352,7 @@ void HandleKey(uint8_t key, uint8_t scan) {
       Enter();
       return;
     case 0x00:
-      DispatchExtended(ReadKey());
+      DispatchExtended(scan);
       return;
     default:
       break;
@@ -491,7 +483,7 @@ void ToggleLines() {
   if (shown) {
     DrawPanelScreen();
     DrawCommandLine();
-    WaitAltReleased(true);
+    WaitAltReleased(Clock::kKeep);
     MouseShow();
   } else {
     PlaceCursor(CursorNameOf(ActivePanelIndex()).View());
@@ -624,7 +616,7 @@ void DispatchExtended(uint8_t scan) {
     case 0x2E:
       if (shown) {
         CompareDirectories();
-        WaitAltReleased(false);
+        WaitAltReleased(Clock::kStill);
         WaitMouseRelease();
       }
       break;
@@ -677,13 +669,13 @@ void LoopTurn() {
   ErrorCode = 0;
   RestoreLine = false;
   ClearOverwriteAll();
-  DrawClock();
-  uint8_t key = 0xFF, scan = 0;
-  if (KeyPressed()) {
-    ReadKeyWithScan(key, scan);
+  ModalInput input = PollInput();
+  uint8_t key = 0xFF, scan = input.scan;
+  if (input.HasKey()) {
+    key = static_cast<uint8_t>(input.key);
     LastSecond = pc::Now().second;
   }
-  if (MousePresent && PanelsShown() && HandleMouse()) return;
+  if (MousePresent && PanelsShown() && HandleMouse(input)) return;
   if (key == 0xFF && PanelsShown() && (ShiftState() & kAltKey)) {
     // Alt pressed and released alone starts the quick search; Alt with a key is that key.
     while ((ShiftState() & kAltKey) && !KeyPressed()) {

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "dialogs/error_box.h"
+#include "dialogs/modal_input.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "panels/panel_commands.h"
@@ -112,13 +113,12 @@ int EndingKey(int key, int scan) {
 
 // The mouse shortcuts of groups 1 and 2: the buttons, and a click on a choice that
 // accepts the whole dialog at once.
-int MouseShortcut(Options& o) {
+int MouseShortcut(Options& o, const ModalInput& input) {
   if (!MousePresent) return -1;
-  int column = 0, row = 0, buttons = 0;
-  MouseState(column, row, buttons);
+  int column = input.column, row = input.row;
   Cfg.MouseCol = static_cast<uint16_t>(column);
   Cfg.MouseRow = static_cast<uint16_t>(row);
-  if (!(buttons & kLeftButton)) return -1;
+  if (!input.LeftDown()) return -1;
   if (row == kButtonRow && column >= kOkColumn && column <= kOkColumn + 5) return kAccept;
   if (row == kButtonRow && column >= kCancelColumn && column <= kCancelColumn + 9) return kCancel;
   if (column >= 14 && column <= 16 && row >= kRadioRow && row <= kRadioRow + 3) {
@@ -139,26 +139,15 @@ int MouseShortcut(Options& o) {
   return -1;
 }
 
-// Groups 1 and 2 poll the same way: the clock, one key, the mouse.
-void PollKey(int& key, int& scan) {
-  DrawClock();
-  key = -1;
-  scan = 0;
-  if (KeyPressed()) {
-    key = ReadKey();
-    if (key == 0) scan = ReadKey();
-  }
-}
-
 int SortGroup(Options& o) {
   int row = 0;
   int result = -1;
   while (result < 0) {
     SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
     GotoXY(kRadioColumn, kRadioRow + row);
-    int key, scan;
-    PollKey(key, scan);
-    result = MouseShortcut(o);
+    ModalInput input = PollInput();
+    int key = input.key, scan = input.scan;
+    result = MouseShortcut(o, input);
     if (result >= 0) break;
     result = EndingKey(key, scan);
     if (key == 0 && scan == kScanUp && row > 0) --row;
@@ -178,9 +167,9 @@ int SwitchGroup(Options& o) {
   while (result < 0) {
     SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
     GotoXY(onHidden ? kHiddenColumn : kLeftHandColumn, kBoxRow);
-    int key, scan;
-    PollKey(key, scan);
-    result = MouseShortcut(o);
+    ModalInput input = PollInput();
+    int key = input.key, scan = input.scan;
+    result = MouseShortcut(o, input);
     if (result >= 0) break;
     result = EndingKey(key, scan);
     if (key == 0 && scan == kScanLeft) onHidden = true;
@@ -281,11 +270,8 @@ void OptionsDialog() {
   int group = 1;
   int result = -1;
   for (;;) {
-    int key = -1, scan = 0;
-    if (KeyPressed()) {
-      key = ReadKey();
-      if (key == 0) scan = ReadKey();
-    }
+    ModalInput input = PollInput(Clock::kStill);
+    int key = input.key, scan = input.scan;
     if (key == 13 || result == kAccept) {
       Accept(o);
       return;
@@ -310,27 +296,24 @@ bool SetupPrompt() {
   MouseHide();
   GotoXY(31, 11);
   Write("Save current setup?");
+  const DialogButton buttons[] = {{30, "[  Save  ]"}, {42, "[ Cancel ]"}};
   bool save = true;
   auto drawButtons = [&] {
     MouseHide();
-    DrawButton(30, 12, "[  Save  ]", save);
-    DrawButton(42, 12, "[ Cancel ]", !save);
+    DrawButtonRow(12, buttons, save ? 0 : 1);
     MouseShow();
   };
   drawButtons();
   bool answer = false;
   for (;;) {
-    DrawClock();
-    int key = KeyPressed() ? ReadKey() : -1;
-    if (MousePresent) {
-      int column = 0, row = 0, buttons = 0;
-      MouseState(column, row, buttons);
-      if ((buttons & kLeftButton) && row == 12 && column >= 30 && column <= 39) {
-        save = true;
-        key = 13;
-      } else if ((buttons & kLeftButton) && row == 12 && column >= 42 && column <= 51) {
-        key = 27;
-      }
+    ModalInput input = PollInput();
+    int key = input.key;
+    int clicked = ClickedButton(input, 12, buttons);
+    if (clicked == 0) {
+      save = true;
+      key = 13;
+    } else if (clicked == 1) {
+      key = 27;
     }
     if (key == 27 || (key == 13 && !save)) break;
     if (key == 13) {
@@ -338,7 +321,6 @@ bool SetupPrompt() {
       break;
     }
     if (key == 0) {
-      ReadKey();
       save = !save;
       drawButtons();
     }

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
+#include "dialogs/modal_input.h"
 #include "panels/panel.h"
 #include "state/config.h"
 #include "state/error.h"
@@ -158,18 +159,10 @@ UserMenuResult RunUserMenu() {
   int boxFirst = layout.left + 1, boxLast = layout.left + layout.width + 6;
   int rowFirst = layout.top + 1, rowLast = layout.top + MenuCount + 4;
   for (;;) {
-    DrawClock();
-    int key = -1, scan = 0;
-    if (KeyPressed()) {
-      key = ReadKey();
-      // The scan code of an extended key is taken now, so a click in the same cycle
-      // cannot leave it behind to be read as a character.
-      if (key == 0) scan = ReadKey();
-    }
-
-    int column = 1, row = 1, buttons = 0;
-    if (MousePresent) MouseState(column, row, buttons);
-    if (buttons & kLeftButton) {
+    ModalInput input = PollInput();
+    int key = input.key, scan = input.scan;
+    int column = input.column, row = input.row;
+    if (input.LeftDown()) {
       int index = row - (layout.top + 3);
       if (index >= 0 && index < MenuCount && column >= fieldFirst && column <= fieldLast) {
         Select(layout, index);
