@@ -145,8 +145,8 @@ std::unique_ptr<fw::StatusLine> EditorApp::InitStatusLine(const fw::Rect& bounds
 fw::EditWindow* EditorApp::OpenEditorWindow(const std::string& fileName, bool visible) {
   fw::EditWindow* result = nullptr;
   fw::Guarded([&] {
-    std::string name = fileName.substr(0, 79);
-    auto window = std::make_unique<fw::EditWindow>(desktop->Extent(), name, fw::kWnNoNumber);
+    // The whole name: a cut one would name another file, and saving would create it.
+    auto window = std::make_unique<fw::EditWindow>(desktop->Extent(), fileName, fw::kWnNoNumber);
     if (!visible) window->Hide();
     if (!window->Valid(cm::kValid)) return;
     result = desktop->Add(std::move(window));

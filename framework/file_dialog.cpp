@@ -78,7 +78,8 @@ FileDialog::FileDialog(const std::string& wildcard, const std::string& title,
   options |= kOfCentered;
   dir_ = WithSlash(CurrentDirectory());
   wildcard_ = wildcard;
-  name = Add(std::make_unique<InputLine>(Rect(3, 3, 31, 4), 79));
+  // The line scrolls: a deep path is typed whole, never cut to the width of a DOS path.
+  name = Add(std::make_unique<InputLine>(Rect(3, 3, 31, 4), kNameInputMax));
   Add(std::make_unique<Label>(Rect(2, 2, 3 + static_cast<int>(StripHot(inputLabel).size()) + 1, 3),
                               inputLabel, name));
   Add(std::make_unique<History>(Rect(31, 3, 34, 4), name, historyId));

@@ -12,6 +12,8 @@ namespace fw {
 // File dialog options: which button ends it.
 enum : uint16_t { kFdOKButton = 0x0001, kFdOpenButton = 0x0002 };
 constexpr int kCmChangeDir = 15, kCmRevert = 16;
+// The longest name the file dialog's input line takes (the host's longest path).
+constexpr int kNameInputMax = 4095;
 
 class FileList : public ListViewer {
  public:

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include "platform/dos/dos.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -160,6 +162,37 @@ TEST_F(EditorTest, OpenDialogOpensTheChosenFile) {
   Key(kb::kEnter);
   Run({});
   EXPECT_TRUE(OnScreen("E:\\OTHER.TXT"));
+}
+
+// A full name longer than 79 characters is opened and saved whole, from the command line
+// and from the Open line: a cut name would open an empty text and create a stray file.
+TEST_F(EditorTest, ALongFullNameOpensAndSavesThatFile) {
+  std::string host, dos = "E:";
+  for (const char* part : {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee", "ffffffff",
+                           "gggggggg", "hhhhhhhh", "iiiiiiii"}) {
+    host += std::string(host.empty() ? "" : "/") + part;
+    drives_.Dir('E').MakeDir(host);
+    dos += "\\" + std::string(part);
+  }
+  dos += "\\LONGNAME.TXT";
+  for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_GT(dos.size(), 79u);
+  const bool throughDialog[] = {false, true};
+  for (bool dialog : throughDialog) {
+    SCOPED_TRACE(dialog ? "Open line" : "argument");
+    Fresh();
+    Write(host + "/longname.txt", "deep text\r\n");
+    if (dialog) {
+      Key(kb::kF3);
+      Type(dos + "\r");
+    }
+    Type("X");
+    Key(kb::kF2);
+    Run(dialog ? std::vector<std::string>{} : std::vector<std::string>{dos});
+    EXPECT_EQ(TextRow(1), "Xdeep text");
+    EXPECT_EQ(Read(host + "/longname.txt"), "Xdeep text\r\n");
+    EXPECT_FALSE(drives_.Dir('E').Exists(host.substr(0, host.rfind('/')) + "/iiii"));
+  }
 }
 
 TEST_F(EditorTest, ChangeDirectoryDialog) {
