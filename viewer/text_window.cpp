@@ -56,23 +56,68 @@ size_t TrailingCrs(const uint8_t* p, size_t n) {
   return count;
 }
 
-void Append(Line& line, const uint8_t* p, size_t n) {
-  size_t take = std::min(n, static_cast<size_t>(kLineMax - line.length));
-  std::memcpy(line.text + line.length, p, take);
+// Appends p[0, n), or n zero bytes when p is null (a hole), up to kLineMax bytes.
+void Append(Line& line, const uint8_t* p, uint64_t n) {
+  size_t take = static_cast<size_t>(std::min<uint64_t>(n, kLineMax - line.length));
+  if (p)
+    std::memcpy(line.text + line.length, p, take);
+  else
+    std::memset(line.text + line.length, 0, take);
   line.length += static_cast<int>(take);
 }
 
-// Puts p[0, n) in front of what the line holds, keeping only the first kLineMax bytes.
-void Prepend(Line& line, const uint8_t* p, size_t n) {
-  if (n >= static_cast<size_t>(kLineMax)) {
-    std::memcpy(line.text, p, kLineMax);
+// Puts p[0, n) (zeros when p is null) in front of what the line holds, keeping only the
+// first kLineMax bytes.
+void Prepend(Line& line, const uint8_t* p, uint64_t n) {
+  if (n >= static_cast<uint64_t>(kLineMax)) {
+    if (p)
+      std::memcpy(line.text, p, kLineMax);
+    else
+      std::memset(line.text, 0, kLineMax);
     line.length = kLineMax;
     return;
   }
-  size_t keep = std::min(static_cast<size_t>(line.length), kLineMax - n);
-  std::memmove(line.text + n, line.text, keep);
-  std::memcpy(line.text, p, n);
-  line.length = static_cast<int>(n + keep);
+  size_t count = static_cast<size_t>(n);
+  size_t keep = std::min(static_cast<size_t>(line.length), kLineMax - count);
+  std::memmove(line.text + count, line.text, keep);
+  if (p)
+    std::memcpy(line.text, p, count);
+  else
+    std::memset(line.text, 0, count);
+  line.length = static_cast<int>(count + keep);
+}
+
+// True when the window holding `pos` is the one loaded.
+bool Loaded(uint64_t pos) {
+  return g_loaded && pos / kWindowSize == WindowIndex;
+}
+
+// The bytes of a hole from `pos` on, before the next stored data (0 when data is there).
+// A hole reads as zero bytes, so it holds no line end and needs no reading: a sparse
+// file's hole of many GiB costs a few system calls, and fills no memory with zeros.
+uint64_t HoleFrom(uint64_t pos) {
+  int64_t data = 0;
+  if (dos::NextData(g_handle, static_cast<int64_t>(pos), data) != dos::kOk ||
+      static_cast<uint64_t>(data) <= pos)
+    return 0;
+  return static_cast<uint64_t>(data) - pos;
+}
+
+// Where the hole that ends at `end` begins, or `end` when the window before it holds data.
+// The smallest x with no data in [x, end) is found by halving, each step one seek.
+uint64_t HoleStartBefore(uint64_t end) {
+  if (end < kWindowSize) return end;
+  uint64_t hi = end - kWindowSize;
+  if (HoleFrom(hi) < kWindowSize) return end;
+  uint64_t lo = 0;
+  while (lo < hi) {
+    uint64_t mid = lo + (hi - lo) / 2;
+    if (HoleFrom(mid) >= end - mid)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
 }
 
 }  // namespace
@@ -110,7 +155,15 @@ bool ReadLineForward(Line& line) {
   line.length = 0;
   uint64_t pos = ReadPos;
   uint64_t total = 0, crs = 0;
-  while (Available(pos)) {
+  for (;;) {
+    if (pos % kWindowSize == 0 && !Loaded(pos)) {
+      uint64_t hole = HoleFrom(pos);
+      Append(line, nullptr, hole);
+      if (hole) crs = 0;
+      total += hole;
+      pos += hole;
+    }
+    if (!Available(pos)) break;
     size_t offset = static_cast<size_t>(pos - WindowStart());
     const uint8_t* p = TextWindow + offset;
     size_t n = WindowLength - offset;
@@ -141,7 +194,14 @@ bool ReadLineBackward(Line& line) {
   uint64_t start = end;
   // A byte that cannot be read (the file shrank under the viewer) stops the line there,
   // so every step back ends.
-  while (start > 0 && Available(start - 1)) {
+  while (start > 0) {
+    if (start % kWindowSize == 0 && !Loaded(start - 1)) {
+      uint64_t from = HoleStartBefore(start);
+      Prepend(line, nullptr, start - from);
+      start = from;
+      if (start == 0) break;
+    }
+    if (!Available(start - 1)) break;
     size_t upto = static_cast<size_t>(start - WindowStart());
     ptrdiff_t lf = LastLf(TextWindow, upto);
     size_t from = static_cast<size_t>(lf + 1);

@@ -5,7 +5,8 @@
 //
 // Peak memory is measured twice: on the krilview program, and on one viewer session in a
 // process of its own (bench_viewer --child DIR NAME: keys paging through DIR/NAME), which
-// needs no PC made for it and can be timed as a whole process.
+// needs no PC made for it and can be timed as a whole process. `bench_viewer --to-end DIR
+// NAME` opens a file and pages to its end, to time as a whole process beside a pager.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -197,10 +198,21 @@ int ChildSession(const std::string& dir, const char* name) {
   return 0;
 }
 
+// Opens DIR/NAME and pages down until its last line is on the bottom row, as a user reaches
+// the end of a file: a whole process to time beside `less -n +G` of the same file.
+int ToEndSession(const std::string& dir, const char* name) {
+  StartViewer(dir, name);
+  for (int i = 0; i < 2000 / 23 + 2; ++i) viewer::ViewerKey(kPgDn);
+  viewer::ViewerKey(kEsc);
+  hl::Stop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return ChildSession(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--to-end") == 0) return ToEndSession(argv[2], argv[3]);
   if (!MakeFiles()) {
     std::fputs("bench_viewer: cannot make the files in /tmp\n", stderr);
     return 1;

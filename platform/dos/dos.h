@@ -115,6 +115,11 @@ int Read(Handle handle, void* buffer, size_t count, size_t& done);
 int Write(Handle handle, const void* buffer, size_t count, size_t& done);
 int Seek(Handle handle, int64_t offset, int whence, int64_t& position);
 int Close(Handle handle);
+// The offset of the first byte at or after `offset` that holds data: the holes of a sparse
+// file read as zero bytes without being stored, and a reader may step over them. The end
+// of the file when only a hole follows; `offset` itself where the file system cannot tell
+// (every byte counts as data then). Moves the file position.
+int NextData(Handle handle, int64_t offset, int64_t& position);
 int FileSize(Handle handle, uint64_t& size);
 int GetFileTime(Handle handle, uint32_t& packed);
 int SetFileTime(Handle handle, uint32_t packed);  // applied when the handle closes

@@ -293,6 +293,21 @@ int Seek(Handle handle, int64_t offset, int whence, int64_t& position) {
   return kOk;
 }
 
+int NextData(Handle handle, int64_t offset, int64_t& position) {
+  position = offset;
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->kind != Kind::kFile || offset < 0) return kOk;
+  off_t pos = lseek(f->fd, off_t(offset), SEEK_DATA);
+  if (pos >= 0) {
+    position = pos;
+  } else if (errno == ENXIO) {  // only a hole from there, or at or past the end
+    struct stat st;
+    if (fstat(f->fd, &st) == 0 && st.st_size > offset) position = st.st_size;
+  }
+  return kOk;
+}
+
 int Close(Handle handle) {
   OpenFile* f = Get(handle);
   if (!f) return kInvalidHandle;

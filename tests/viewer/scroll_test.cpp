@@ -152,5 +152,71 @@ TEST_F(ViewerTest, SparseFileOver4GiBAtItsEnd) {
   EXPECT_EQ(TextRows(), top);
 }
 
+// Holes of a terabyte: a hole reads as zero bytes and holds no line end, so it is one line
+// (its first 80 zeros on screen) wherever it lies, and the viewer must step over it
+// without reading it, going down and coming back up.
+TEST_F(ViewerTest, HolesOfATerabyteAreSteppedOver) {
+  const off_t kHole = off_t{1} << 40;
+  auto numbered = [](const char* word, int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += word + std::to_string(i) + "\n";
+    return text;
+  };
+  const std::string zeros(80, '\0');
+  struct Layout {
+    const char* what;
+    std::string before;  // text at offset 0
+    std::string after;   // text right after the hole
+  };
+  const Layout layouts[] = {
+      {"text, a hole, text", "first\n", "\n" + numbered("tail ", 40)},
+      {"a hole first", "", "\r\n" + numbered("after ", 30)},
+      {"a hole last", numbered("head ", 30), ""},
+      {"a line running into the hole", "a\nstart of a line", "end\n" + numbered("x", 25)},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    hl::Start();
+    const std::string path = dir_ + "/hole.txt";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    off_t end = off_t(layout.before.size()) + kHole;
+    bool made =
+        ftruncate(fd, end + off_t(layout.after.size())) == 0 &&
+        pwrite(fd, layout.before.data(), layout.before.size(), 0) ==
+            ssize_t(layout.before.size()) &&
+        pwrite(fd, layout.after.data(), layout.after.size(), end) == ssize_t(layout.after.size());
+    close(fd);
+    if (!made) GTEST_SKIP() << "the file system refuses a sparse file of a terabyte";
+
+    // The lines as the rules split them, the hole's line cut to its first 80 bytes.
+    std::string joined = layout.before + std::string(1, '\0') + layout.after;
+    std::vector<std::string> lines = SplitLines(joined);
+    for (std::string& line : lines) {
+      size_t zero = line.find('\0');
+      if (zero != std::string::npos) line = (line.substr(0, zero) + zeros).substr(0, 80);
+    }
+    ASSERT_GT(lines.size(), 23u);
+    size_t lastTop = lines.size() - 23;
+
+    ASSERT_TRUE(viewer::ViewerStart(" E:\\HOLE.TXT"));
+    EXPECT_EQ(TextRows(), PageAt(lines, 0));
+    size_t top = 0;
+    while (top < lastTop) {
+      viewer::ViewerKey(kPgDn);
+      top = std::min(top + 23, lastTop);
+    }
+    EXPECT_EQ(TextRows(), PageAt(lines, lastTop));
+    for (; top > 0; --top) viewer::ViewerKey(kUp);
+    EXPECT_EQ(TextRows(), PageAt(lines, 0));
+    viewer::ViewerKey(kDown);
+    EXPECT_EQ(TextRows(), PageAt(lines, 1));
+    viewer::ViewerKey(kPgUp);
+    EXPECT_EQ(TextRows(), PageAt(lines, 0));
+    viewer::ViewerClose();
+    unlink(path.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace viewer_test
