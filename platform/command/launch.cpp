@@ -7,21 +7,17 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/command/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
 
 namespace dos::launch {
 namespace {
-
-using command::IsBlank;
 
 constexpr std::array<const char*, 7> kSystemPrograms = {
     "kril", "krilmain", "krilview", "kriledit", "command", "lcopy", "mem"};
@@ -30,10 +26,6 @@ std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
   if (!realpath(path.c_str(), buffer)) return path;
   return buffer;
-}
-
-bool HasWildcards(std::string_view word) {
-  return word.find_first_of("*?") != std::string_view::npos;
 }
 
 void BlockTtou(bool block) {
@@ -75,42 +67,8 @@ std::vector<std::string> SplitBlanks(std::string_view tail) {
 
 std::vector<std::string> SplitQuoted(std::string_view tail) {
   std::vector<std::string> words;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && IsBlank(tail[i])) ++i;
-    if (i >= tail.size()) break;
-    std::string word;
-    bool quoted = false;
-    for (; i < tail.size() && (quoted || !IsBlank(tail[i])); ++i) {
-      if (tail[i] == '"') {
-        quoted = !quoted;
-      } else {
-        word += tail[i];
-      }
-    }
-    words.push_back(std::move(word));
-  }
+  for (TypedWord& word : SplitTypedWords(tail)) words.push_back(std::move(word.text));
   return words;
-}
-
-// A host program gets what the user typed: names of existing files and DOS paths as host
-// paths, everything else as text in the host's encoding (UTF-8, not code page 437).
-std::string HostArgument(const std::string& word) {
-  if (word.empty() || word[0] == '/' || word.find('/') != std::string::npos || HasWildcards(word) ||
-      word == "." || word == "..")
-    return HostText(word);
-  bool dosPath =
-      word.find('\\') != std::string::npos ||
-      (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
-  std::string host;
-  if (dosPath) {
-    if (HostPathOf(word, host) == kOk) return host;
-    return HostText(word);
-  }
-  uint8_t attr = 0;
-  if (GetAttr(word, attr) != kOk || HostPathOf(word, host) != kOk) return HostText(word);
-  std::string name = host.substr(host.rfind('/') + 1);
-  return name[0] == '-' ? "./" + name : name;
 }
 
 std::vector<std::string> ChildArguments(const std::string& hostPath, std::string_view tail) {
@@ -118,7 +76,8 @@ std::vector<std::string> ChildArguments(const std::string& hostPath, std::string
   if (IsSystemProgram(hostPath)) {
     for (std::string& word : SplitBlanks(tail)) argv.push_back(std::move(word));
   } else {
-    for (const std::string& word : SplitQuoted(tail)) argv.push_back(HostArgument(word));
+    for (const TypedWord& word : SplitTypedWords(tail))
+      for (std::string& arg : HostArguments(word.text, word.quoted)) argv.push_back(std::move(arg));
   }
   return argv;
 }

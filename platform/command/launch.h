@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command/host_arguments.h"
+
 namespace dos::launch {
 
 // The exact command tail reaches the child through these two variables. The tail is
@@ -30,14 +32,8 @@ std::vector<std::string> SplitBlanks(std::string_view tail);
 // argument vector of a host program is built from these.
 std::vector<std::string> SplitQuoted(std::string_view tail);
 
-// A word for a host program: a DOS path (drive letter or backslash) or the name of an
-// existing file becomes the host path (an alias becomes the long host name); a name
-// that begins with "-" gets "./" so a program never reads it as an option; everything
-// else is passed as typed.
-std::string HostArgument(const std::string& word);
-
 // argv of a child, argv[0] included: our programs get the blank-split tail unchanged,
-// host programs the quoted split with each word translated.
+// host programs the quoted split with each word translated (HostArguments).
 std::vector<std::string> ChildArguments(const std::string& hostPath, std::string_view tail);
 
 // The host environment of a child: the DOS environment with PATH in host form (the
