@@ -113,10 +113,29 @@ void ReadKeyWithScan(uint8_t& ch, uint8_t& scan);
 // The BIOS keyboard flag byte at 0040:0017.
 uint8_t ShiftState();
 
-// Scan codes of the keys the program reacts to.
+// Characters of the control keys the program reacts to (the first byte ReadKey gives).
+enum KeyChars : uint8_t {
+  kKeyCtrlE = 0x05,
+  kKeyBackspace = 0x08,
+  kKeyTab = 0x09,
+  kKeyCtrlEnter = 0x0A,
+  kKeyEnter = 0x0D,
+  kKeyCtrlO = 0x0F,
+  kKeyCtrlR = 0x12,
+  kKeyCtrlX = 0x18,
+  kKeyEsc = 0x1B,
+  kKeyCtrlBackslash = 0x1C,
+};
+
+// Scan codes of the keys the program reacts to: of the extended keys (ReadKey gives 0
+// first) and of the keypad's grey keys, told apart from the main block's by scan code.
 enum ScanCodes : uint8_t {
   kScanShiftTab = 0x0F,
+  kScanAltO = 0x18,
+  kScanAltY = 0x15,
   kScanEnter = 0x1C,
+  kScanAltC = 0x2E,
+  kScanPadStar = 0x37,
   kScanF1 = 0x3B,
   kScanF2 = 0x3C,
   kScanF3 = 0x3D,
@@ -129,13 +148,38 @@ enum ScanCodes : uint8_t {
   kScanHome = 0x47,
   kScanUp = 0x48,
   kScanPgUp = 0x49,
+  kScanPadMinus = 0x4A,
   kScanLeft = 0x4B,
   kScanRight = 0x4D,
+  kScanPadPlus = 0x4E,
   kScanEnd = 0x4F,
   kScanDown = 0x50,
   kScanPgDn = 0x51,
   kScanIns = 0x52,
   kScanDel = 0x53,
+  kScanShiftF1 = 0x54,
+  kScanShiftF3 = 0x56,
+  kScanShiftF4 = 0x57,
+  kScanShiftF5 = 0x58,
+  kScanShiftF9 = 0x5C,
+  kScanShiftF10 = 0x5D,
+  kScanCtrlF3 = 0x60,
+  kScanCtrlF4 = 0x61,
+  kScanCtrlF5 = 0x62,
+  kScanCtrlF6 = 0x63,
+  kScanCtrlF9 = 0x66,
+  kScanAltF1 = 0x68,
+  kScanAltF2 = 0x69,
+  kScanAltF3 = 0x6A,
+  kScanAltF4 = 0x6B,
+  kScanAltF8 = 0x6F,
+  kScanAltF9 = 0x70,
+  kScanCtrlLeft = 0x73,
+  kScanCtrlRight = 0x74,
+  kScanCtrlEnd = 0x75,
+  kScanCtrlPgDn = 0x76,
+  kScanCtrlHome = 0x77,
+  kScanCtrlPgUp = 0x84,
 };
 
 // --- Mouse (interrupt 33h; without a driver every call does nothing) ----------------------

@@ -1,6 +1,8 @@
 #include "shell/main_loop.h"
 
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
@@ -29,6 +31,7 @@ int IdleSeconds = 0;
 
 namespace {
 
+constexpr uint8_t kNoKey = 0xFF;
 int LastSecond = -1;
 bool HiddenAtStart = false;
 int RowsWhenHidden = 25;
@@ -175,8 +178,9 @@ struct KeyBarField {
   uint8_t scan;
 };
 constexpr KeyBarField kKeyBarFields[] = {
-    {2, 7, 0x3C},   {9, 14, 0x6F},  {16, 21, 0x3D}, {23, 28, 0x3E}, {30, 35, 0x3F}, {37, 41, 0x40},
-    {43, 46, 0x41}, {48, 52, 0x42}, {54, 59, 0x2E}, {61, 65, 0x15}, {67, 72, 0x66}, {74, 79, 0x44},
+    {2, 7, kScanF2},     {9, 14, kScanAltF8}, {16, 21, kScanF3},     {23, 28, kScanF4},
+    {30, 35, kScanF5},   {37, 41, kScanF6},   {43, 46, kScanF7},     {48, 52, kScanF8},
+    {54, 59, kScanAltC}, {61, 65, kScanAltY}, {67, 72, kScanCtrlF9}, {74, 79, kScanF10},
 };
 
 bool InNameCell(int column) {
@@ -301,83 +305,153 @@ bool HandleMouse(const ModalInput& input) {
 
 // --- Keyboard -------------------------------------------------------------------------------
 
-void HandleKey(uint8_t key, uint8_t scan) {
-  int length = static_cast<int>(CommandLine.size());
-  switch (key) {
-    case 0x08:
-      if (LinePos > 1) {
-        CommandLine.erase(LinePos - 2, 1);
-        --LinePos;
-        DrawCommandLine();
-      }
-      return;
-    case 0x1B:
-      ResetCommandLine();
-      DrawCommandLine();
-      return;
-    case 0x09:
-      if (PanelsShown()) {
-        SwitchPanel();
-        ResetIdle();
-      }
-      return;
-    case 0x05:
-      if (Cfg.HistoryCount > 0) {
-        CommandLine = RecallOlder();
-        LinePos = static_cast<int>(CommandLine.size()) + 1;
-        DrawCommandLine();
-      }
-      return;
-    case 0x18:
-      if (Cfg.HistoryCount > 0) {
-        CommandLine = RecallNewer();
-        LinePos = static_cast<int>(CommandLine.size()) + 1;
-        DrawCommandLine();
-      }
-      return;
-    case 0x1C:
-    case 0x12:
-      if (PanelsShown()) {
-        GoToRoot();
-        ResetIdle();
-      }
-      return;
-    case 0x0A:
-      if (PanelsShown() && PanelHasEntries()) InsertCursorName();
-      return;
-    case 0x0F:
-      TogglePanels();
-      return;
-    case 0x0D:
-      Enter();
-      return;
-    case 0x00:
-      DispatchExtended(scan);
-      return;
-    default:
+// One row of a key table: the key, the condition under which it acts, and the action. A key
+// may have several rows; the first whose condition holds acts, and a key whose conditions
+// all fail does nothing, as the interpreter's table of built-ins names each command once.
+struct KeyCommand {
+  uint8_t key;  // the character, or the scan code of an extended key
+  bool (*when)();
+  void (*action)();
+};
+
+// Runs the key's first row whose condition holds; false when the table does not know the
+// key at all.
+bool RunKey(std::span<const KeyCommand> table, uint8_t key) {
+  bool known = false;
+  for (const KeyCommand& row : table) {
+    if (row.key != key) continue;
+    known = true;
+    if (row.when()) {
+      row.action();
       break;
+    }
   }
-  // The keypad's grey keys work the panels; the same characters of the main block type.
-  if (key == '*' && scan == 0x37) {
-    if (PanelsShown()) InvertSelection();
-    ResetIdle();
-    return;
+  return known;
+}
+
+bool Always() {
+  return true;
+}
+bool Entries() {
+  return PanelsShown() && PanelHasEntries();
+}
+bool HasHistory() {
+  return Cfg.HistoryCount > 0;
+}
+bool OnFile() {
+  return Entries() && CursorOnFile();
+}
+bool OnSubdirectory() {
+  return Entries() && CursorOnSubdirectory();
+}
+bool MarkedOrOnFile() {
+  return Entries() && (AnyMarked() || CursorOnFile());
+}
+bool Marked() {
+  return Entries() && AnyMarked();
+}
+bool ParentListed() {
+  return PanelsShown() && PanelHasEntries() && IsParentEntry(ActivePanelRef().entries[0]);
+}
+
+// --- Command line keys ----------------------------------------------------------------------
+
+int LineLength() {
+  return static_cast<int>(CommandLine.size());
+}
+void EraseBeforeLineCursor() {
+  if (LinePos > 1) {
+    CommandLine.erase(LinePos - 2, 1);
+    --LinePos;
+    DrawCommandLine();
   }
-  if (key == '+' && scan == 0x4E) {
-    if (PanelsShown() && PanelHasEntries()) SelectByMask();
-    ResetIdle();
-    return;
+}
+void EraseAtLineCursor() {
+  if (LineLength() > 0 && LinePos <= LineLength()) {
+    CommandLine.erase(LinePos - 1, 1);
+    DrawCommandLine();
   }
-  if (key == '-' && scan == 0x4A) {
-    if (PanelsShown() && PanelHasEntries()) DeselectByMask();
-    ResetIdle();
-    return;
-  }
-  if (key >= 0x20 && key <= 0xFE && length < static_cast<int>(kCommandLineMax)) {
+}
+void ClearCommandLine() {
+  ResetCommandLine();
+  DrawCommandLine();
+}
+void LineCursorLeft() {
+  if (LinePos > 1) --LinePos;
+}
+void LineCursorRight() {
+  if (LinePos <= LineLength()) ++LinePos;
+}
+void LineCursorHome() {
+  LinePos = 1;
+}
+void LineCursorEnd() {
+  LinePos = LineLength() + 1;
+}
+void ShowRecalled(std::string line) {
+  CommandLine = std::move(line);
+  LinePos = LineLength() + 1;
+  DrawCommandLine();
+}
+void TypeCharacter(uint8_t key) {
+  if (key >= 0x20 && key <= 0xFE && LineLength() < static_cast<int>(kCommandLineMax)) {
     CommandLine.insert(CommandLine.begin() + (LinePos - 1), static_cast<char>(key));
     ++LinePos;
     DrawCommandLine();
   }
+}
+
+// The control keys by their character.
+constexpr KeyCommand kControlKeys[] = {
+    {kKeyBackspace, Always, EraseBeforeLineCursor},
+    {kKeyEsc, Always, ClearCommandLine},
+    {kKeyTab, PanelsShown,
+     [] {
+       SwitchPanel();
+       ResetIdle();
+     }},
+    {kKeyCtrlE, HasHistory, [] { ShowRecalled(RecallOlder()); }},
+    {kKeyCtrlX, HasHistory, [] { ShowRecalled(RecallNewer()); }},
+    {kKeyCtrlBackslash, PanelsShown,
+     [] {
+       GoToRoot();
+       ResetIdle();
+     }},
+    {kKeyCtrlR, PanelsShown,
+     [] {
+       GoToRoot();
+       ResetIdle();
+     }},
+    {kKeyCtrlEnter, Entries, InsertCursorName},
+    {kKeyCtrlO, Always, TogglePanels},
+    {kKeyEnter, Always, Enter},
+};
+
+// The keypad's grey keys work the panels; the same characters of the main block type. By
+// scan code, each with its character.
+struct KeypadKey {
+  char ch;
+  KeyCommand command;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {'*', {kScanPadStar, PanelsShown, InvertSelection}},
+    {'+', {kScanPadPlus, Entries, SelectByMask}},
+    {'-', {kScanPadMinus, Entries, DeselectByMask}},
+};
+
+void HandleKey(uint8_t key, uint8_t scan) {
+  if (key == 0) {
+    DispatchExtended(scan);
+    return;
+  }
+  if (RunKey(kControlKeys, key)) return;
+  for (const KeypadKey& pad : kKeypadKeys) {
+    if (key != static_cast<uint8_t>(pad.ch) || scan != pad.command.key) continue;
+    if (pad.command.when()) pad.command.action();
+    ResetIdle();
+    return;
+  }
+  TypeCharacter(key);
 }
 
 void EndOfTurn() {
@@ -491,176 +565,85 @@ void ToggleLines() {
   }
 }
 
+namespace {
+
+// The extended keys by their scan code (the key bar's clicks come here too).
+constexpr KeyCommand kExtendedKeys[] = {
+    {kScanShiftTab, PanelsShown, PeekUserScreen},
+    {kScanDel, Always, EraseAtLineCursor},
+    {kScanCtrlLeft, Always, LineCursorLeft},
+    {kScanCtrlRight, Always, LineCursorRight},
+    {kScanCtrlHome, Always, LineCursorHome},
+    {kScanCtrlEnd, Always, LineCursorEnd},
+    {kScanIns, PanelsShown, ToggleAndDown},
+    {kScanDown, PanelsShown, CursorDown},
+    {kScanUp, PanelsShown, CursorUp},
+    // With the panels off the arrows, Home and End move the command line's cursor.
+    {kScanRight, PanelsShown, CursorRight},
+    {kScanRight, Always, LineCursorRight},
+    {kScanLeft, PanelsShown, CursorLeft},
+    {kScanLeft, Always, LineCursorLeft},
+    {kScanHome, PanelsShown, CursorHome},
+    {kScanHome, Always, LineCursorHome},
+    {kScanEnd, PanelsShown, CursorEnd},
+    {kScanEnd, Always, LineCursorEnd},
+    {kScanF1, Always, ViewDocumentation},
+    {kScanShiftF1, Always, ViewNews},
+    {kScanF2, PanelsShown, UserMenuCommand},
+    {kScanF3, OnFile, ViewCursorFile},
+    {kScanF3, OnSubdirectory, DirectoryView},
+    {kScanF4, OnFile, EditCursorFile},
+    {kScanF5, MarkedOrOnFile, CopyFiles},
+    {kScanF5, OnSubdirectory, CopyDirectory},
+    {kScanShiftF5, Entries, CopyWithLcopy},
+    {kScanF6, Marked, MoveFiles},
+    {kScanF6, OnFile, RenameFile},
+    {kScanF6, OnSubdirectory, MoveDirectory},
+    {kScanF7, PanelsShown, MakeDirectory},
+    {kScanF8, MarkedOrOnFile, DeleteFiles},
+    {kScanF8, OnSubdirectory, DeleteDirectory},
+    {kScanF10, Always, [] { RunDirect("EXIT"); }},
+    {kScanAltF1, PanelsShown, [] { ChooseDrive(0); }},
+    {kScanAltF2, PanelsShown, [] { ChooseDrive(1); }},
+    {kScanAltF8, PanelsShown, ShowHistoryList},
+    {kScanShiftF4, Always, EditNewFile},
+    {kScanShiftF9, Always, SaveCurrentSetup},
+    {kScanAltY, Always, MemoryReport},
+    {kScanAltC, PanelsShown,
+     [] {
+       CompareDirectories();
+       WaitAltReleased(Clock::kStill);
+       WaitMouseRelease();
+     }},
+    {kScanAltF3, OnFile, [] { RunProgramOnCursor(Cfg.AltF3Program); }},
+    {kScanAltF4, OnFile, [] { RunProgramOnCursor(Cfg.AltF4Program); }},
+    {kScanShiftF3, OnFile, [] { RunProgramOnCursor(Cfg.ShiftF3Program); }},
+    {kScanCtrlF9, OnFile, PrintFile},
+    {kScanCtrlF3, PanelsShown, [] { SetSortMode(kSortByName); }},
+    {kScanCtrlF4, PanelsShown, [] { SetSortMode(kSortByExtension); }},
+    {kScanCtrlF5, PanelsShown, [] { SetSortMode(kSortByDate); }},
+    {kScanCtrlF6, PanelsShown, [] { SetSortMode(kSortBySize); }},
+    {kScanAltO, PanelsShown, OptionsDialog},
+    {kScanAltF9, Always, ToggleLines},
+    {kScanShiftF10, Always, ToggleLines},
+    // Ctrl-PgDn and Ctrl-PgUp enter a directory as Enter does, the typed line kept aside.
+    {kScanCtrlPgDn, OnSubdirectory,
+     [] {
+       SetLineAside();
+       Enter();
+     }},
+    {kScanCtrlPgUp, ParentListed,
+     [] {
+       PlaceCursor("..");
+       SetLineAside();
+       Enter();
+     }},
+};
+
+}  // namespace
+
 void DispatchExtended(uint8_t scan) {
-  bool shown = PanelsShown();
-  bool entries = shown && PanelHasEntries();
-  int length = static_cast<int>(CommandLine.size());
-  switch (scan) {
-    case 0x0F:
-      if (shown) PeekUserScreen();
-      break;
-    case 0x53:
-      if (length > 0 && LinePos <= length) {
-        CommandLine.erase(LinePos - 1, 1);
-        DrawCommandLine();
-      }
-      break;
-    case 0x73:
-      if (LinePos > 1) --LinePos;
-      break;
-    case 0x74:
-      if (LinePos <= length) ++LinePos;
-      break;
-    case 0x77:
-      LinePos = 1;
-      break;
-    case 0x75:
-      LinePos = length + 1;
-      break;
-    case 0x52:
-      if (shown) ToggleAndDown();
-      break;
-    case 0x50:
-      if (shown) CursorDown();
-      break;
-    case 0x48:
-      if (shown) CursorUp();
-      break;
-    case 0x4D:
-      if (shown)
-        CursorRight();
-      else if (LinePos <= length)
-        ++LinePos;
-      break;
-    case 0x4B:
-      if (shown)
-        CursorLeft();
-      else if (LinePos > 1)
-        --LinePos;
-      break;
-    case 0x47:
-      if (shown)
-        CursorHome();
-      else
-        LinePos = 1;
-      break;
-    case 0x4F:
-      if (shown)
-        CursorEnd();
-      else
-        LinePos = length + 1;
-      break;
-    case 0x3B:
-      ViewDocumentation();
-      break;
-    case 0x54:
-      ViewNews();
-      break;
-    case 0x3C:
-      if (shown) UserMenuCommand();
-      break;
-    case 0x3D:
-      if (entries && CursorOnFile()) ViewCursorFile();
-      if (entries && CursorOnSubdirectory()) DirectoryView();
-      break;
-    case 0x3E:
-      if (entries && CursorOnFile()) EditCursorFile();
-      break;
-    case 0x3F:
-      if (entries && (AnyMarked() || CursorOnFile()))
-        CopyFiles();
-      else if (entries && CursorOnSubdirectory())
-        CopyDirectory();
-      break;
-    case 0x58:
-      if (entries) CopyWithLcopy();
-      break;
-    case 0x40:
-      if (entries && AnyMarked())
-        MoveFiles();
-      else if (entries && CursorOnFile())
-        RenameFile();
-      else if (entries && CursorOnSubdirectory())
-        MoveDirectory();
-      break;
-    case 0x41:
-      if (shown) MakeDirectory();
-      break;
-    case 0x42:
-      if (entries && (AnyMarked() || CursorOnFile()))
-        DeleteFiles();
-      else if (entries && CursorOnSubdirectory())
-        DeleteDirectory();
-      break;
-    case 0x44:
-      RunDirect("EXIT");
-      break;
-    case 0x68:
-      if (shown) ChooseDrive(0);
-      break;
-    case 0x69:
-      if (shown) ChooseDrive(1);
-      break;
-    case 0x6F:
-      if (shown) ShowHistoryList();
-      break;
-    case 0x57:
-      EditNewFile();
-      break;
-    case 0x5C:
-      SaveCurrentSetup();
-      break;
-    case 0x15:
-      MemoryReport();
-      break;
-    case 0x2E:
-      if (shown) {
-        CompareDirectories();
-        WaitAltReleased(Clock::kStill);
-        WaitMouseRelease();
-      }
-      break;
-    case 0x6A:
-      if (entries && CursorOnFile()) RunProgramOnCursor(Cfg.AltF3Program);
-      break;
-    case 0x6B:
-      if (entries && CursorOnFile()) RunProgramOnCursor(Cfg.AltF4Program);
-      break;
-    case 0x56:
-      if (entries && CursorOnFile()) RunProgramOnCursor(Cfg.ShiftF3Program);
-      break;
-    case 0x66:
-      if (shown && CursorOnFile()) PrintFile();
-      break;
-    case 0x60:
-    case 0x61:
-    case 0x62:
-    case 0x63:
-      if (shown) SetSortMode(scan - 0x60);
-      break;
-    case 0x18:
-      if (shown) OptionsDialog();
-      break;
-    case 0x70:
-    case 0x5D:
-      ToggleLines();
-      break;
-    case 0x76:
-      if (shown && CursorOnSubdirectory()) {
-        SetLineAside();
-        Enter();
-      }
-      break;
-    case 0x84:
-      if (shown && PanelHasEntries() && IsParentEntry(ActivePanelRef().entries[0])) {
-        PlaceCursor("..");
-        SetLineAside();
-        Enter();
-      }
-      break;
-    default:
-      break;
-  }
+  RunKey(kExtendedKeys, scan);
   ResetIdle();
   if (PanelsShown()) DrawInfoLines();
 }
@@ -670,13 +653,13 @@ void LoopTurn() {
   RestoreLine = false;
   ClearOverwriteAll();
   ModalInput input = PollInput();
-  uint8_t key = 0xFF, scan = input.scan;
+  uint8_t key = kNoKey, scan = input.scan;
   if (input.HasKey()) {
     key = static_cast<uint8_t>(input.key);
     LastSecond = pc::Now().second;
   }
   if (MousePresent && PanelsShown() && HandleMouse(input)) return;
-  if (key == 0xFF && PanelsShown() && (ShiftState() & kAltKey)) {
+  if (key == kNoKey && PanelsShown() && (ShiftState() & kAltKey)) {
     // Alt pressed and released alone starts the quick search; Alt with a key is that key.
     while ((ShiftState() & kAltKey) && !KeyPressed()) {
     }
@@ -684,7 +667,7 @@ void LoopTurn() {
       QuickSearch();
       RememberCursorName();
     }
-  } else if (key != 0xFF) {
+  } else if (key != kNoKey) {
     HandleKey(key, scan);
   }
   EndOfTurn();
