@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/command/process.h"
+#include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/session.h"
 
@@ -67,6 +68,9 @@ int LauncherMain(int argc, char** argv) {
   std::string comSpec = dos::GetEnv("COMSPEC");
   if (comSpec.size() > kComSpecMax) comSpec.resize(kComSpecMax);
   std::string homeDir = HomeDirOf(dos::ProgramPath());
+  // What a killed earlier run left in the home folder (temporaries of copies, saves and
+  // state files) goes before the panels could show it.
+  dos::RemoveStaleTemps();
 
   SetCommandBuffer("///0");
   for (;;) {

@@ -154,25 +154,57 @@ bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err) {
   return false;
 }
 
-uint32_t DosTimeOf(const timespec& mtime) {
-  // The offset from UTC only changes at quarter hours, so it is looked up once per
-  // quarter hour seen (a listing's dates cluster) and the calendar is computed here.
+namespace {
+
+// The offset from UTC at a moment. It only changes at quarter hours, so it is looked up
+// once per quarter hour seen (a listing's dates cluster) and the calendar is computed
+// here; localtime_r, unlike mktime, does not read the zone file again at every call.
+bool OffsetAt(int64_t t, long& offset) {
   struct Slot {
     int64_t quarter = INT64_MIN;
     long offset = 0;
   };
   static Slot cache[64];
-  int64_t t = mtime.tv_sec;
   int64_t quarter = t >= 0 ? t / 900 : (t - 899) / 900;
   Slot& slot = cache[uint64_t(quarter) % 64];
   if (slot.quarter != quarter) {
     struct tm tm;
     time_t tt = time_t(t);
-    if (!localtime_r(&tt, &tm)) return PackTime(1980, 1, 1, 0, 0, 0);
+    if (!localtime_r(&tt, &tm)) return false;
     slot.quarter = quarter;
     slot.offset = tm.tm_gmtoff;
   }
-  int64_t local = t + slot.offset;
+  offset = slot.offset;
+  return true;
+}
+
+// Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
+  int64_t local = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  long offset = 0;
+  // The offset at the local reading taken as UTC is at most a day off the right moment;
+  // the offset at the moment it gives is the one that moment has (DST changes included).
+  if (!OffsetAt(local, offset)) return local;
+  OffsetAt(local - offset, offset);
+  return local - offset;
+}
+
+uint32_t DosTimeOf(const timespec& mtime) {
+  int64_t t = mtime.tv_sec;
+  long offset = 0;
+  if (!OffsetAt(t, offset)) return PackTime(1980, 1, 1, 0, 0, 0);
+  int64_t local = t + offset;
   int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   int64_t secs = local - days * 86400;
   // Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm).

@@ -64,6 +64,13 @@ int IoctlRemovable(int drive);
 // Free and total bytes for the user; -1 for an invalid drive. drive: 1 = A:, 0 = current.
 int64_t DiskFree(int drive);
 int64_t DiskSize(int drive);
+// Free bytes for the user on the file system holding a path (a directory or a file; for a
+// name that does not exist yet, its directory): a directory inside a mount answers for
+// the mount, not for its drive's root. -1 when the directory part does not exist.
+int64_t DiskFreeAt(std::string_view path);
+// Writes everything cached for the file system holding a path to its disk (once per
+// batch of files, not once per file). kWriteFault when the disk reports an error.
+int SyncFileSystem(std::string_view path);
 
 // --- Directories and paths --------------------------------------------------------------
 
@@ -135,6 +142,56 @@ int CopyModeAndTime(Handle from, Handle to);
 // IOCTL 4400h / 4401h: device information word (bit 7 device, bit 5 raw mode).
 int GetDeviceInfo(Handle handle, uint16_t& info);
 int SetDeviceInfo(Handle handle, uint16_t info);
+
+// Writes an open file's data to its disk (kWriteFault, kDiskFull when that fails).
+int SyncFile(Handle handle);
+
+// --- New files put in place whole ---------------------------------------------------------
+//
+// A new file (a copy, a saved text, a state file) is written as a temporary file and put
+// in place under its name in one atomic step, so no crash or failed write ever leaves a
+// partial file under the real name or loses the old one. Temporaries are private (mode
+// 0600) and unnamed where the file system has them (O_TMPFILE): a crash leaves nothing.
+// Elsewhere they are named "$KRnnnnn.$$$", created exclusively, never through a link.
+
+// A temporary file in a directory (a DOS path, "D:\WORK" or "D:\WORK\"), open for
+// reading and writing. kPathNotFound when the directory does not exist, kAccessDenied
+// when no file can be made there (not writable, read-only file system).
+int CreateTemp(std::string_view dir, Handle& handle);
+// A temporary file in the directory of the file a path finally names: a symbolic link is
+// followed to its last target (which may lie outside every drive), for a commit with
+// kTempFollowLink. Errors as for CreateTemp.
+int CreateTempFor(std::string_view target, Handle& handle);
+
+enum TempFlags : unsigned {
+  kTempReplace = 0x01,     // an existing target is replaced (else kFileExists)
+  kTempSyncFile = 0x02,    // the data is on disk before the file takes the name
+  kTempSyncDir = 0x04,     // and the new name is on disk before the call returns
+  kTempKeepMode = 0x08,    // take the replaced file's permission bits and, where allowed,
+                           // its owner
+  kTempFollowLink = 0x10,  // a target that is a symbolic link: its final target is
+                           // replaced, the link stays a link
+  kTempPrivate = 0x20,     // the file stays 0600 (else it gets the mode a new file gets)
+  kTempDurable = kTempSyncFile | kTempSyncDir,
+};
+
+// Puts the temporary file in place as `target`, on the same file system (kNotSameDevice
+// otherwise), with the stamp and attributes set on the handle. Its permission bits are
+// those of the open file `modeFrom` (a copy's source, set-id bits dropped, less the
+// umask), or with kTempKeepMode those of the replaced file, or the mode a new file gets.
+// The handle is closed in every case; on failure nothing of the temporary file remains.
+int CommitTemp(Handle handle, std::string_view target, unsigned flags = 0,
+               Handle modeFrom = kNoHandle);
+// Closes and removes a temporary file (Close does the same for a temporary's handle).
+int AbandonTemp(Handle handle);
+// Attributes of an open file: read-only, hidden, system, archive. On a temporary file
+// they are given when it is put in place.
+int SetHandleAttr(Handle handle, uint8_t attr);
+
+// Removes the named temporaries and state-file temporaries the programs leave in their
+// home folder when killed ("$KRnnnnn.$$$", "KRILnnnn.$$$", "KRIL.CF$", "KRIL.SE$",
+// "KRIL.TM$"), except those a running program still holds. Returns how many went.
+int RemoveStaleTemps();
 
 int Erase(std::string_view path);
 // Rename or move within a drive's file system. kFileExists when the new name exists, as

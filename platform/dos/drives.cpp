@@ -1,4 +1,6 @@
 // The DOS view of the drive table: current drive, removable test, free space.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "platform/dos/dos.h"
@@ -42,6 +44,21 @@ int64_t DiskFree(int drive) {
   if (!DriveMapped(d)) return -1;
   struct statvfs vfs;
   if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
+  return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+}
+
+int64_t DiskFreeAt(std::string_view path) {
+  detail::Resolved r;
+  if (detail::Resolve(path, r) != kOk || r.device != detail::Device::kNone) return -1;
+  // An existing directory answers for itself: it may be the mount point of another file
+  // system than the one holding its name.
+  std::string host = r.exists && r.type == DT_DIR ? r.HostPath() : r.hostDir;
+  if (r.exists && r.type == DT_LNK) {
+    struct stat st;
+    if (stat(r.HostPath().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) host = r.HostPath();
+  }
+  struct statvfs vfs;
+  if (statvfs(host.c_str(), &vfs) != 0) return -1;
   return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
 }
 

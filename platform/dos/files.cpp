@@ -17,21 +17,6 @@ namespace {
 
 using namespace detail;
 
-enum class Kind { kFree, kFile, kStd, kNul, kCon, kPrinter };
-
-struct OpenFile {
-  Kind kind = Kind::kFree;
-  int fd = -1;
-  int mode = kRead;
-  int drive = 0;
-  bool written = false;
-  bool holes = false;  // fewer blocks than its size when opened: a sparse file
-  bool timePending = false;
-  uint32_t time = 0;
-  uint16_t deviceInfo = 0;
-  PrinterSink printer;
-};
-
 constexpr int kFirstFileHandle = 5;
 constexpr size_t kMaxHandles = 4096;
 
@@ -96,8 +81,16 @@ int OpenDevice(Device device, int mode, Handle& handle) {
   return NewHandle(std::move(f), handle);
 }
 
+}  // namespace
+
+namespace detail {
+
+OpenFile* GetOpenFile(int handle) {
+  return Get(handle);
+}
+
 // The file must be a regular file: a FIFO, socket or device would block or misbehave.
-int AdoptDescriptor(int fd, int mode, int drive, Handle& handle) {
+int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -110,12 +103,30 @@ int AdoptDescriptor(int fd, int mode, int drive, Handle& handle) {
   f.fd = fd;
   f.mode = mode;
   f.drive = drive;
+  f.fresh = fresh;
   f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
   f.holes = uint64_t(st.st_blocks) * 512 < uint64_t(st.st_size);
   int err = NewHandle(std::move(f), handle);
   if (err) close(fd);
   return err;
 }
+
+int ApplyPendingTime(OpenFile& file) {
+  if (!file.timePending) return kOk;
+  int y, mo, d, h, mi, s;
+  UnpackTime(file.time, y, mo, d, h, mi, s);
+  timespec times[2] = {{0, UTIME_OMIT}, {LocalToUtc(y, mo, d, h, mi, s), 0}};
+  file.timePending = false;
+  return futimens(file.fd, times) == 0 ? kOk : FromErrno(errno, kAccessDenied);
+}
+
+void ReleaseHandle(OpenFile& file) {
+  file = OpenFile{};
+}
+
+}  // namespace detail
+
+namespace {
 
 int CreateFile(std::string_view path, uint8_t attr, bool exclusive, Handle& handle) {
   handle = kNoHandle;
@@ -155,7 +166,8 @@ int detail::CreateResolved(const Resolved& r, uint8_t attr, bool exclusive, Hand
     struct stat st;
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
   }
-  return AdoptDescriptor(fd, kReadWrite, r.drive, handle);
+  // A new file holds no stored attributes unless given above; a truncated one keeps its own.
+  return AdoptDescriptor(fd, kReadWrite, r.drive, handle, !r.exists);
 }
 
 namespace {
@@ -311,23 +323,11 @@ int NextData(Handle handle, int64_t offset, int64_t& position) {
 int Close(Handle handle) {
   OpenFile* f = Get(handle);
   if (!f) return kInvalidHandle;
+  if (f->temp) return AbandonTemp(handle);
   int result = kOk;
   if (f->kind == Kind::kFile) {
-    if (f->written) MarkArchive(f->fd);
-    if (f->timePending) {
-      int y, mo, d, h, mi, s;
-      UnpackTime(f->time, y, mo, d, h, mi, s);
-      struct tm tm = {};
-      tm.tm_year = y - 1900;
-      tm.tm_mon = mo - 1;
-      tm.tm_mday = d;
-      tm.tm_hour = h;
-      tm.tm_min = mi;
-      tm.tm_sec = s;
-      tm.tm_isdst = -1;
-      timespec times[2] = {{0, UTIME_OMIT}, {mktime(&tm), 0}};
-      if (futimens(f->fd, times) != 0) result = FromErrno(errno, kAccessDenied);
-    }
+    if (f->written && !f->fresh) MarkArchive(f->fd);
+    result = ApplyPendingTime(*f);
     if (close(f->fd) != 0 && result == kOk)
       result = errno == ENOSPC || errno == EDQUOT ? kDiskFull : kWriteFault;
   } else if (f->kind == Kind::kPrinter) {

@@ -38,6 +38,9 @@ std::string ProgramDirHost();
 std::string HomeDirHost();
 std::string HomeDirDos();
 
+// RemoveStaleTemps for a host folder (the home folder is what the programs clean).
+int RemoveStaleTempsIn(const std::string& hostDir);
+
 // Fills a per-user home folder from an installed one: a link for every program, a copy of
 // every other file the user does not have yet. False when the folder cannot be made.
 bool PrepareUserHome(const std::string& installDir, const std::string& userDir);

@@ -174,7 +174,41 @@ struct PrinterSink {
 int PrinterWrite(PrinterSink& sink, const void* buffer, size_t count, size_t& done);
 int PrinterClose(PrinterSink& sink);
 
-// --- files.cpp ---------------------------------------------------------------------------
+// --- files.cpp -----------------------------------------------------------------------------
+
+enum class Kind { kFree, kFile, kStd, kNul, kCon, kPrinter };
+
+// A temporary file not yet in place: unnamed (O_TMPFILE) when `name` is empty.
+struct TempPlace {
+  std::string dir;   // host directory holding it (and its final name)
+  std::string name;  // host name of a named temporary
+  int attr = -1;     // attributes to give it when it is put in place
+};
+
+struct OpenFile {
+  Kind kind = Kind::kFree;
+  int fd = -1;
+  int mode = 0;
+  int drive = 0;
+  bool written = false;
+  bool holes = false;  // fewer blocks than its size when opened: a sparse file
+  bool timePending = false;
+  bool fresh = false;  // made by us: no stored attributes to mark
+  uint32_t time = 0;
+  uint16_t deviceInfo = 0;
+  PrinterSink printer;
+  std::unique_ptr<TempPlace> temp;
+};
+
+OpenFile* GetOpenFile(int handle);
+// Tests: false makes every temporary a named one, as on a file system without O_TMPFILE.
+void UseUnnamedTemps(bool use);
+// Takes a descriptor of a regular file (closed on failure).
+int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh = false);
+// Applies the stamp set on the handle (SetFileTime) to its descriptor.
+int ApplyPendingTime(OpenFile& file);
+// Frees the handle's slot without touching its descriptor.
+void ReleaseHandle(OpenFile& file);
 
 // What the copy path needs of a handle: the host descriptor of a file (-1 for a device
 // or a standard handle), the directions the handle was opened for, and whether the file
@@ -198,6 +232,8 @@ int FromErrno(int err, int notFound);  // notFound: kFileNotFound or kPathNotFou
 uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
                      bool statOk, int dirFd = -1, bool stored = true);
 uint32_t DosTimeOf(const timespec& mtime);
+// Seconds since the epoch of a local date and time (mktime without its zone file reads).
+int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second);
 bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err);
 
 }  // namespace dos::detail

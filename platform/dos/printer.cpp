@@ -53,9 +53,27 @@ int StartPipe(std::string_view command, PrinterSink& sink) {
   return kOk;
 }
 
+// The spool file of the home folder: appended to, created private, never through a link
+// nor into anything but a plain file of the user's own (a link or FIFO planted under its
+// name must not take what is printed).
+int ConnectSpool(const std::string& path, PrinterSink& sink) {
+  int fd =
+      open(path.c_str(),
+           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return kWriteFault;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    return kWriteFault;
+  }
+  sink.fd = fd;
+  return kOk;
+}
+
 int Connect(PrinterSink& sink) {
   const char* setting = getenv(kPrinterVariable);
-  std::string target = setting && *setting ? setting : HomeDirHost() + "/KRIL.PRN";
+  if (!setting || !*setting) return ConnectSpool(HomeDirHost() + "/KRIL.PRN", sink);
+  std::string target = setting;
   if (target[0] == '|') return StartPipe(std::string_view(target).substr(1), sink);
   // A device is opened as it is (a missing printer must not become a file in /dev); a
   // spool file is created when needed and appended to, never overwritten.
@@ -63,7 +81,7 @@ int Connect(PrinterSink& sink) {
   bool device = target.compare(0, 5, "/dev/") == 0 ||
                 (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (device ? 0 : O_CREAT | O_APPEND);
-  sink.fd = open(target.c_str(), flags, 0666);
+  sink.fd = open(target.c_str(), flags, 0600);
   return sink.fd < 0 ? kWriteFault : kOk;
 }
 

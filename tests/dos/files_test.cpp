@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "platform/dos/dos.h"
@@ -259,6 +260,47 @@ TEST(Files, PrinterSpoolsToTheHomeDirectoryByDefault) {
   ASSERT_EQ(dos::Close(h), dos::kOk);
   EXPECT_EQ(stat(spool.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 6);
+  unlink(spool.c_str());
+}
+
+// Another user who could plant something under the spool file's name must never get what
+// is printed into a file of their choosing: a link or FIFO there fails the write.
+TEST(Files, PrinterSpoolIsNeverFollowedThroughALink) {
+  unsetenv("KRIL_PRINTER");
+  kril::test::TempDir elsewhere;
+  elsewhere.Write("victim.txt", "untouched");
+  std::string spool = dos::HomeDirHost() + "/KRIL.PRN";
+  struct Case {
+    const char* what;
+    std::function<int()> plant;
+  } cases[] = {
+      {"a link to a file",
+       [&] { return symlink(elsewhere.Path("victim.txt").c_str(), spool.c_str()); }},
+      {"a dangling link",
+       [&] { return symlink(elsewhere.Path("new.txt").c_str(), spool.c_str()); }},
+      {"a FIFO", [&] { return mkfifo(spool.c_str(), 0666); }},
+  };
+  for (const Case& c : cases) {
+    unlink(spool.c_str());
+    ASSERT_EQ(c.plant(), 0) << c.what;
+    dos::Handle h;
+    ASSERT_EQ(dos::Open("LPT1", dos::kWrite, h), dos::kOk);
+    size_t done;
+    EXPECT_EQ(dos::Write(h, "secret\r\n", 8, done), dos::kWriteFault) << c.what;
+    dos::Close(h);
+    EXPECT_EQ(elsewhere.Read("victim.txt"), "untouched") << c.what;
+    EXPECT_FALSE(elsewhere.Exists("new.txt")) << c.what;
+  }
+  unlink(spool.c_str());
+  // A spool file made afresh is the user's alone.
+  dos::Handle h;
+  ASSERT_EQ(dos::Open("LPT1", dos::kWrite, h), dos::kOk);
+  size_t done;
+  ASSERT_EQ(dos::Write(h, "page", 4, done), dos::kOk);
+  dos::Close(h);
+  struct stat st;
+  ASSERT_EQ(stat(spool.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   unlink(spool.c_str());
 }
 
