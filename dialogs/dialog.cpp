@@ -80,7 +80,7 @@ void WaitMouseRelease(bool clock) {
   WaitWhile(MouseAnyButton, clock ? Clock::kKeep : Clock::kStill);
 }
 
-bool ConfirmDialog(const ConfirmDialogSpec& layout) {
+bool ConfirmDialog(const ConfirmLayout& layout) {
   MouseHide();
   DialogBox(layout.x, layout.y, layout.w, layout.h, layout.title, kLightGrey, kBlack);
   SetColours(kLightGrey, kBlack);

@@ -47,7 +47,8 @@ struct DialogText {
   std::string text;
 };
 
-struct ConfirmDialogSpec {
+// Where the confirmation's box, texts and two buttons stand, and what they say.
+struct ConfirmLayout {
   int x = 0, y = 0, w = 0, h = 0;
   std::string title;
   std::span<const DialogText> lines;
@@ -62,7 +63,7 @@ struct ConfirmDialogSpec {
 
 // The modal two-button confirmation: true when the action button was chosen. The caller
 // restores the screen and waits for the mouse buttons to be released.
-bool ConfirmDialog(const ConfirmDialogSpec& layout);
+bool ConfirmDialog(const ConfirmLayout& layout);
 
 // The progress box at 23, 9, 36 wide, `height` high, colours 7, 0, with the bar "0% ",
 // twenty empty cells (columns 30-49 of row 11) and " 100%".

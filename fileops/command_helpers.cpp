@@ -18,7 +18,7 @@ LString<80>& RememberedName(int panel) {
   return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
 }
 
-bool ConfirmOnMarks(int panel, const ConfirmDialogSpec& layout) {
+bool ConfirmOnMarks(int panel, const ConfirmLayout& layout) {
   PanelEntry* cursor = CursorEntry(Panels[panel & 1]);
   if (SelectedCount(panel) == 0 && cursor != nullptr) cursor->selected = 1;
   if (ConfirmDialog(layout)) return true;
@@ -40,6 +40,12 @@ void ShowPendingError() {
   if (ErrorCode != kNoError) ErrorBox();
   RestoreScreen(ScratchScreen);
   MouseShow();
+}
+
+void MirrorIfSamePath() {
+  if (!SamePanelPaths()) return;
+  MirrorPanel();
+  WithOtherPanelActive([] { DrawCells(); });
 }
 
 bool SamePanelPaths() {

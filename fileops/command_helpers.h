@@ -25,7 +25,11 @@ void WithOtherPanelActive(Body body) {
 // ConfirmDialog for a command on a panel's marked files. With nothing marked the cursor
 // entry is marked for the question (its count then reads 1); a cancel takes that mark back
 // again, and so a single mark set by hand on the cursor entry as well.
-bool ConfirmOnMarks(int panel, const ConfirmDialogSpec& layout);
+bool ConfirmOnMarks(int panel, const ConfirmLayout& layout);
+
+// What the other panel shows after the active panel's listing changed in place: the same
+// listing when both show one directory.
+void MirrorIfSamePath();
 
 // The other panel re-read, its cursor on its remembered name, its cells drawn.
 void RereadOtherPanel();

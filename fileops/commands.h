@@ -3,5 +3,7 @@
 
 #include "fileops/copy_files.h"
 #include "fileops/delete_files.h"
+#include "fileops/make_directory.h"
 #include "fileops/print.h"
+#include "fileops/rename.h"
 #include "fileops/tree_commands.h"

@@ -29,7 +29,7 @@ void CopyOrMoveFiles(bool move) {
   HideCursor();
   SaveScreen(ScratchScreen);
   const DialogText lines[] = {{8, 12, other.path}};
-  ConfirmDialogSpec layout;
+  ConfirmLayout layout;
   layout.x = 4, layout.y = 9, layout.w = 74, layout.h = 7;
   layout.title = move ? "Move" : "Copy";
   layout.lines = lines;

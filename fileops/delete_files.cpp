@@ -1,53 +1,24 @@
 #include "fileops/delete_files.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
-#include "dialogs/error_box.h"
-#include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
-#include "fileops/copy_engine.h"
 #include "fileops/copy_files.h"
 #include "fileops/tree_engine.h"
-#include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
 #include "state/config.h"
 #include "state/error.h"
 
-namespace {
-
-// Clears read-only, hidden and system before a rename. Through a link this would change
-// the file it points to, so a link is renamed as it is.
-int ResetAttributes(const std::string& path) {
-  if (IsLink(path)) return dos::kOk;
-  return dos::SetAttr(path, dos::kArchive);
-}
-
-bool AllowedNameChar(unsigned char c) {
-  return c == 0x21 || (c >= 0x23 && c <= 0x29) || c == 0x2D || c == 0x2E ||
-         (c >= 0x30 && c <= 0x39) || (c >= 0x40 && c <= 0x5A) || (c >= 0x5E && c <= 0x60) ||
-         c == 0x7B || c == 0x7D || c == 0x7E;
-}
-
-// What the other panel shows after the active panel's listing changed in place.
-void MirrorIfSamePath() {
-  if (!SamePanelPaths()) return;
-  MirrorPanel();
-  WithOtherPanelActive([] { DrawCells(); });
-}
-
-}  // namespace
-
 void DeleteFiles() {
   Panel& panel = ActivePanelRef();
   const int index = ActivePanelIndex();
   HideCursor();
   SaveScreen(ScratchScreen);
-  ConfirmDialogSpec layout;
+  ConfirmLayout layout;
   layout.x = 26, layout.y = 9, layout.w = 30, layout.h = 6;
   layout.title = "Delete";
   layout.writeText = [&] {
@@ -100,155 +71,4 @@ void DeleteFiles() {
   if (SamePanelDrives()) InactivePanelRef().freeBytes = panel.freeBytes;
   DrawInfoLines();
   ShowPendingError();
-}
-
-std::string CleanNewName(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  std::string name(text.substr(first, last - first + 1));
-  for (unsigned char c : name)
-    if (!AllowedNameChar(c)) return {};
-  if (!name.empty() && name.back() == '.') name.pop_back();
-  return name;
-}
-
-void RenameFile() {
-  Panel& panel = ActivePanelRef();
-  const int index = ActivePanelIndex();
-  PanelEntry* cursor = CursorEntry();
-  if (!cursor) return;
-  const std::string oldName(EntryName(*cursor));
-  MouseHide();
-  SaveScreen(ScratchScreen);
-  DialogBox(25, 10, 32, 6, "Rename", kLightGrey, kBlack);
-  WriteAt(29, 12, "Rename \"" + oldName + "\" to");
-  MouseShow();
-
-  std::string newName = oldName;
-  bool replace = false;
-  for (;;) {
-    MouseHide();
-    SetColours(kLightCyan, kBlack);
-    std::string field = newName;
-    field.resize(12, ' ');
-    WriteAt(29, 13, field);
-    GotoXY(29, 13);
-    MouseShow();
-    EditLine(newName, 12);
-    newName = CleanNewName(newName);
-    if (newName.empty() || newName == oldName) break;
-    // DOS cuts each part to 8.3, so "OLD.TXTOLD" names OLD.TXT itself: nothing to rename,
-    // and nothing to offer to overwrite.
-    std::string full;
-    if (dos::FullPath(panel.path + newName, full) == dos::kOk && full == panel.path + oldName) {
-      newName = oldName;
-      break;
-    }
-    if (!FileExists(panel.path + newName)) break;
-    if (UpperCase(newName) == oldName) continue;
-    MouseHide();
-    SetColours(kLightGrey, kBlack);
-    WriteAt(29, 13, "Overwrite ? (Y/N)");
-    MouseShow();
-    bool again = false;
-    for (;;) {
-      ModalInput input = PollInput(Clock::kStill);
-      if (!input.HasKey() || input.Extended()) continue;
-      int key = std::toupper(input.key);
-      if (key == 27 || key == 'N') {
-        MouseHide();
-        WriteAt(29, 13, std::string(17, ' '));
-        MouseShow();
-        again = true;
-        break;
-      }
-      if (key == 13 || key == 'Y') break;
-    }
-    if (again) continue;
-    replace = true;
-    break;
-  }
-
-  RestoreScreen(ScratchScreen);
-  const std::string from = panel.path + oldName, to = panel.path + newName;
-  if (!replace) {
-    if (newName.empty() || FileExists(to)) return;
-    ResetAttributes(from);
-    if (dos::Rename(from, to) != dos::kOk) {
-      SaveScreen(ScratchScreen);
-      SetError(RenameError, from);
-      ErrorBox();
-      RestoreScreen(ScratchScreen);
-      return;
-    }
-  } else {
-    // One atomic rename replaces the other file: when it fails, both files stay where
-    // they were. Two names of one file (a hard link) must not pass as a replacement.
-    if (SameFile(from, to) || dos::ReplaceFile(from, to) != dos::kOk) {
-      SaveScreen(ScratchScreen);
-      SetError(RenameError, from);
-      ErrorBox();
-      RestoreScreen(ScratchScreen);
-      return;
-    }
-    int j = FindEntry(newName);
-    if (j < panel.count && EntryName(panel.entries[j]) == UpperCase(newName)) {
-      panel.entries.erase(panel.entries.begin() + j);
-      panel.count -= 1;
-    }
-  }
-
-  int k = FindEntry(oldName);
-  if (k < panel.count) SetEntryName(panel.entries[k], newName);
-  SortPanel();
-  PlaceCursor(newName);
-  RememberedName(index).Set(newName);
-  DrawCells();
-  MirrorIfSamePath();
-  DrawInfoLines();
-}
-
-void MakeDirectory() {
-  Panel& panel = ActivePanelRef();
-  MouseHide();
-  SaveScreen(ScratchScreen);
-  DialogBox(26, 10, 28, 6, "Make Directory", kLightGrey, kBlack);
-  MouseHide();
-  WriteAt(30, 12, "Create the directory");
-  SetColours(kLightCyan, kBlack);
-  WriteAt(30, 13, std::string(12, ' '));
-  GotoXY(30, 13);
-  MouseShow();
-  std::string name;
-  EditLine(name, 12);
-  RestoreScreen(ScratchScreen);
-  if (MousePresent) MouseShow();
-  HideCursor();
-
-  if (!name.empty() && name[0] == '.') name.clear();
-  size_t dot = name.find('.');
-  if (dot == std::string::npos && name.size() > 8) name.resize(8);
-  if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
-  size_t first = name.find_first_not_of(' ');
-  name = first == std::string::npos ? std::string()
-                                    : name.substr(first, name.find_last_not_of(' ') - first + 1);
-  if (name.empty()) return;
-
-  ChangeDirTo(panel.path);
-  // By its full path: a failed change of directory (or a path cut to 79 characters for
-  // it) must not put the new directory somewhere else.
-  const std::string path = panel.path + name;
-  if (dos::MkDir(path) != dos::kOk) {
-    SaveScreen(ScratchScreen);
-    SetError(MakeDirError, path);
-    ErrorBox();
-    RestoreScreen(ScratchScreen);
-    return;
-  }
-  RereadPanel();
-  PlaceCursor(name);
-  DrawCells();
-  MirrorIfSamePath();
-  DrawInfoLines();
 }

@@ -171,7 +171,7 @@ void PrintFile() {
   HideCursor();
   SaveScreen(ScratchScreen);
   const DialogText lines[] = {{26, 11, "Print the file \"" + name + "\" ?"}};
-  ConfirmDialogSpec layout;
+  ConfirmLayout layout;
   layout.x = 22, layout.y = 9, layout.w = 39, layout.h = 6;
   layout.title = "Print";
   layout.lines = lines;

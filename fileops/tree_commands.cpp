@@ -23,7 +23,7 @@ std::string CursorName() {
 
 bool Confirm(int x, int w, std::string_view title, const DialogText* lines, size_t lineCount,
              int buttonRow, std::string_view action, int actionColumn, int cancelColumn) {
-  ConfirmDialogSpec layout;
+  ConfirmLayout layout;
   layout.x = x, layout.y = 9, layout.w = w, layout.h = buttonRow == 13 ? 7 : 6;
   layout.title = std::string(title);
   layout.lines = std::span<const DialogText>(lines, lineCount);

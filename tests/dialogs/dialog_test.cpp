@@ -167,7 +167,7 @@ TEST_F(DialogTest, ConfirmDialogChoicesAndTheMarkOfTheCursorEntry) {
       headless::Mouse(30, 13, 0);
     }
     headless::Drain(5);
-    ConfirmDialogSpec layout;
+    ConfirmLayout layout;
     layout.x = 4;
     layout.y = 9;
     layout.w = 74;
@@ -203,7 +203,7 @@ TEST_F(DialogTest, ADialogThatMarksNothingLeavesMarksAlone) {
   FillPanel(0, "C:\\W\\", {{"A.TXT"}});
   headless::Key(27, 1);
   headless::Drain(5);
-  ConfirmDialogSpec layout;
+  ConfirmLayout layout;
   layout.x = 22;
   layout.y = 9;
   layout.w = 39;

@@ -51,7 +51,7 @@ TEST_F(PanelDrawTest, SizeTextGroupsDigitsAndSwitchesToKilobytes) {
 
 TEST_F(PanelDrawTest, CellTextShowsFilesLowerAndDirectoriesUpper) {
   struct {
-    EntrySpec entry;
+    TestEntry entry;
     const char* text;
   } cases[] = {
       {{"README", kFile}, "readme      "},
@@ -231,7 +231,7 @@ TEST_F(PanelDrawTest, SelectionAndFreeLines) {
       {{150'000'000}, "  146,484 KBytes selected in 1 file   "},
   };
   for (auto& c : cases) {
-    std::vector<EntrySpec> listed{{"..", kDir}};
+    std::vector<TestEntry> listed{{"..", kDir}};
     for (size_t i = 0; i < c.marked.size(); ++i)
       listed.push_back({"M" + std::to_string(i), kFile, c.marked[i], 0, 1});
     listed.push_back({"FREE.TXT", kFile, 5});
@@ -249,7 +249,7 @@ TEST_F(PanelDrawTest, SelectionAndFreeLines) {
 }
 
 TEST_F(PanelDrawTest, AThousandMarkedFilesRunOverTheRightBorder) {
-  std::vector<EntrySpec> listed;
+  std::vector<TestEntry> listed;
   for (int i = 0; i < 1000; ++i)
     listed.push_back({"F" + std::to_string(i), kFile, i ? 12345 : 13023, 0, 1});
   FillPanel(0, "C:\\W\\", listed);

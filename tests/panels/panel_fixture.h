@@ -8,7 +8,7 @@
 #include "platform/dos/dos.h"
 #include "tests/console/headless_fixture.h"
 
-struct EntrySpec {
+struct TestEntry {
   std::string name;
   uint8_t attr = 0x20;
   int64_t size = 0;
@@ -16,7 +16,7 @@ struct EntrySpec {
   uint8_t selected = 0;
 };
 
-inline PanelEntry MakeEntry(const EntrySpec& item) {
+inline PanelEntry MakeEntry(const TestEntry& item) {
   PanelEntry e;
   e.attr = item.attr;
   e.size = item.size;
@@ -26,11 +26,11 @@ inline PanelEntry MakeEntry(const EntrySpec& item) {
   return e;
 }
 
-inline void FillPanel(int panel, const std::string& path, const std::vector<EntrySpec>& listed) {
+inline void FillPanel(int panel, const std::string& path, const std::vector<TestEntry>& listed) {
   Panel& p = Panels[panel];
   p.path = path;
   p.entries.clear();
-  for (const EntrySpec& s : listed) p.entries.push_back(MakeEntry(s));
+  for (const TestEntry& s : listed) p.entries.push_back(MakeEntry(s));
   p.count = static_cast<int>(p.entries.size());
   p.top = 0;
   p.cursor = 0;
@@ -39,7 +39,7 @@ inline void FillPanel(int panel, const std::string& path, const std::vector<Entr
 
 // count files F0000.TXT, F0001.TXT ... in listing order.
 inline void FillNumbered(int panel, int count) {
-  std::vector<EntrySpec> listed;
+  std::vector<TestEntry> listed;
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.TXT", i);

@@ -9,7 +9,7 @@ class PanelModelTest : public HeadlessTest {};
 
 constexpr uint8_t kDir = 0x10, kFile = 0x20;
 
-std::vector<EntrySpec> SortFixture() {
+std::vector<TestEntry> SortFixture() {
   uint32_t today = dos::PackTime(2026, 12, 23, 9, 0, 0);
   return {
       {"README", kFile, 20'000'000'000, dos::PackTime(1985, 1, 1, 0, 0, 0)},

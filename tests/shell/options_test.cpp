@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "state/config.h"
-#include "tests/panelcmds/panelcmds_fixture.h"
+#include "tests/panels/panel_commands_fixture.h"
 
 namespace panelcmds {
 namespace {

@@ -1,7 +1,7 @@
 // The calendar window in KRILEDIT: its frame, the month view's rows on the screen cells,
 // today's highlight, stepping by keys and by a mouse button held on the triangles.
 #include "editor/month.h"
-#include "tests/calc/tools_fixture.h"
+#include "tests/editor/tools_fixture.h"
 
 namespace tools_test {
 namespace {

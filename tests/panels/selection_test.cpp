@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/panelcmds/panelcmds_fixture.h"
+#include "tests/panels/panel_commands_fixture.h"
 
 namespace panelcmds {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drive_table.h"
-#include "tests/panelcmds/panelcmds_fixture.h"
+#include "tests/panels/panel_commands_fixture.h"
 
 namespace panelcmds {
 namespace {

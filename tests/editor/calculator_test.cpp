@@ -2,7 +2,7 @@
 // the keyboard, Esc and several calculators at once.
 #include "editor/calculator.h"
 
-#include "tests/calc/tools_fixture.h"
+#include "tests/editor/tools_fixture.h"
 
 namespace tools_test {
 namespace {

@@ -1,0 +1,4 @@
+// F7: a new directory in the active panel's directory.
+#pragma once
+
+void MakeDirectory();
