@@ -191,7 +191,8 @@ void Program::GetEvent(Event& event) {
     if (event.what) return;
     Idle();
     if (dirty_) Redraw();
-    pc::Idle();
+    // A held button repeats: the wait ends by the next repeat.
+    pc::Idle(mouseButtons_ != 0 ? nextAuto_ : pc::kNoDeadline);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/pc.h"
 #include "state/config.h"
 
 namespace {
@@ -95,6 +96,8 @@ bool Stars(std::minstd_rand& random) {
 }  // namespace
 
 void ScreenSaver() {
+  // The curtain and the stars poll the keyboard between their steps: short idle calls.
+  pc::IdleLimit animation(5);
   int cursorColumn = WhereX(), cursorRow = WhereY();
   HideCursor();
   uint8_t* buffer = Buffer();

@@ -120,6 +120,49 @@ bool KeyboardOwnerAlive() {
   return false;
 }
 
+// The I/O thread's view of the keyboard owner: a pidfd of the registered program, so its
+// end is an event in the poll set rather than something to look for in /proc.
+class OwnerWatch {
+ public:
+  ~OwnerWatch() { Close(); }
+  // True while the registered owner lives; a dead one gives the keyboard back to the pty.
+  bool Alive() {
+    auto& owner = pc::Platform().keyboardOwner;
+    int32_t now = owner.load(std::memory_order_acquire);
+    if (now <= 0) {
+      Close();
+      return false;
+    }
+    if (now != pid_) {
+      Close();
+      pid_ = now;
+      fd_ = PidFdOpen(now);
+      if (fd_ < 0 && errno != ESRCH) return KeyboardOwnerAlive();  // no pidfds here
+    }
+    bool dead = fd_ < 0;
+    if (!dead) {
+      pollfd p{fd_, POLLIN, 0};
+      dead = poll(&p, 1, 0) > 0;
+    }
+    if (!dead) return true;
+    // The owner died without giving the keyboard back (a crash): take it back for the pty.
+    owner.compare_exchange_strong(now, 0);
+    Close();
+    pc::NotifyChanged();  // the mouse cursor goes with it
+    return false;
+  }
+  int Fd() const { return fd_; }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    pid_ = 0;
+  }
+  int32_t pid_ = 0;
+  int fd_ = -1;
+};
+
 struct Host::Impl {
   Host& self;
   HostOptions options;
@@ -129,6 +172,7 @@ struct Host::Impl {
   int ptyRows = 25;
   std::unique_ptr<PtyScreen> screen;
   InputDecoder decoder;
+  OwnerWatch owner;
   std::optional<Clock::time_point> escapeDeadline;
 
   std::mutex injectMutex;
@@ -302,7 +346,7 @@ struct Host::Impl {
   }
 
   void Handle(const InputEvent& e) {
-    bool owner = KeyboardOwnerAlive();
+    bool owner = this->owner.Alive();
     if (!owner) {  // type-ahead for a program that is gone
       keyQueue.clear();
       if (!mouseQueue.empty()) {  // the driver keeps the last state, not a held click
@@ -449,14 +493,16 @@ struct Host::Impl {
     Clock::time_point last = Clock::now() - minGap;
     while (true) {
       bool wasStopping = stopRender.load();
-      uint32_t now = pc::WaitChange(seen, 250);
+      // Stopping: one last frame, no wait (the wake-up may have come before this turn).
+      uint32_t now = wasStopping ? seen : pc::WaitChange(seen, -1);
       bool resize = resized.exchange(false);
       if (now == seen && !resize && !wasStopping) continue;
       if (resize) renderer.Invalidate();
       auto gap = Clock::now() - last;
       if (gap < minGap && !wasStopping) std::this_thread::sleep_for(minGap - gap);
       seen = pc::Platform().changeCounter.load(std::memory_order_acquire);
-      CaptureFrame(frame, KeyboardOwnerAlive());
+      // A crashed owner is cleared by the I/O thread, which watches it.
+      CaptureFrame(frame, pc::Platform().keyboardOwner.load(std::memory_order_acquire) > 0);
       int columns = 80, rows = 25;
       if (options.display) options.display->Size(columns, rows);
       // The 8x8-font mode of the "adapter" gives as many rows as the terminal has room for.
@@ -489,10 +535,13 @@ struct Host::Impl {
     bool exited = false, ptyOpen = true;
     while (!exited) {
       Clock::time_point now = Clock::now();
-      int timeout = 100;
+      // Nothing to time: sleep until input, output, the child's end or a wake-up. Without
+      // a pidfd the child's end is looked for now and then.
+      int timeout = pidfd >= 0 ? -1 : 100;
       auto until = [&](Clock::time_point t) {
         auto ms = std::chrono::duration_cast<milliseconds>(t - now).count() + 1;
-        timeout = std::clamp(static_cast<int>(ms), 0, timeout);
+        int clamped = std::max(0, static_cast<int>(std::min<long long>(ms, INT_MAX)));
+        timeout = timeout < 0 ? clamped : std::min(timeout, clamped);
       };
       if (escapeDeadline) until(*escapeDeadline);
       if (heldUntil && *heldUntil != Clock::time_point::max()) until(*heldUntil);
@@ -500,9 +549,9 @@ struct Host::Impl {
       if (!keyQueue.empty()) until(now + kRetry);
       if (!mouseQueue.empty() && mouseHoldUntil) until(*mouseHoldUntil);
 
-      pollfd fds[4];
+      pollfd fds[5];
       int count = 0;
-      int masterAt = -1, inputAt = -1, wakeAt, pidAt = -1;
+      int masterAt = -1, inputAt = -1, wakeAt, pidAt = -1, ownerAt = -1;
       if (ptyOpen) {
         masterAt = count;
         fds[count++] = {master, POLLIN, 0};
@@ -517,7 +566,12 @@ struct Host::Impl {
         pidAt = count;
         fds[count++] = {pidfd, POLLIN, 0};
       }
+      if (owner.Fd() >= 0) {
+        ownerAt = count;
+        fds[count++] = {owner.Fd(), POLLIN, 0};
+      }
       poll(fds, static_cast<nfds_t>(count), timeout);
+      if (ownerAt >= 0 && fds[ownerAt].revents) owner.Alive();
 
       if (masterAt >= 0 && fds[masterAt].revents) ptyOpen = ReadPty();
       if (inputAt >= 0 && (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
@@ -544,6 +598,7 @@ struct Host::Impl {
       FlushMouse(now);
       Timers(now);
       CheckRows();
+      owner.Alive();  // follow a newly registered owner with the poll set
       if (pidAt < 0 || fds[pidAt].revents) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) exited = true;

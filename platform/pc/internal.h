@@ -1,6 +1,12 @@
 // Shared between the PC core's files: word access to the memory and the headless hooks.
 #pragma once
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -17,6 +23,17 @@ inline uint16_t Read16(uint32_t linear) {
 }
 inline void Write16(uint32_t linear, uint16_t v) {
   std::memcpy(Memory() + linear, &v, 2);
+}
+
+// The memory is shared between processes, so the futexes must not be process-private.
+inline void FutexWake(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+// Sleeps while the word holds `seen`, at most timeoutMs (negative: no time-out).
+inline void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, int timeoutMs) {
+  timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, seen,
+          timeoutMs < 0 ? nullptr : &ts, nullptr, 0);
 }
 
 // Where the program touched its input; the headless PC feeds its script from these.

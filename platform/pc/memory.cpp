@@ -1,4 +1,3 @@
-#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -20,7 +19,6 @@ const HeadlessHooks* g_headless = nullptr;
 namespace {
 
 constexpr uint32_t kMagic = 0x4B52494C;  // "KRIL"
-constexpr int kIdleMs = 5;
 
 uint8_t* g_memory = nullptr;
 int g_fd = -1;
@@ -29,16 +27,6 @@ static_assert(kPlatformArea + sizeof(PlatformArea) < Linear(kLauncherSegment, 0)
               "the platform area must stay below the launcher's data");
 static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free,
               "futex words must be plain 32-bit atomics");
-
-// The memory is shared between processes, so the futexes must not be process-private.
-void FutexWake(std::atomic<uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-}
-
-void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, int timeoutMs) {
-  timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, seen, &ts, nullptr, 0);
-}
 
 bool MapFd(int fd) {
   struct stat st;
@@ -135,36 +123,21 @@ void InitMachine(bool monochrome, int adapterRows) {
 void NotifyChanged() {
   if (!g_memory) return;
   Platform().changeCounter.fetch_add(1, std::memory_order_release);
-  FutexWake(Platform().changeCounter);
+  detail::FutexWake(Platform().changeCounter);
 }
 
 uint32_t WaitChange(uint32_t seen, int timeoutMs) {
   auto& word = Platform().changeCounter;
   uint32_t now = word.load(std::memory_order_acquire);
   if (now != seen) return now;
-  FutexWait(word, seen, timeoutMs);
+  detail::FutexWait(word, seen, timeoutMs);
   return word.load(std::memory_order_acquire);
 }
 
 void NotifyKey() {
   if (!g_memory) return;
   Platform().keySequence.fetch_add(1, std::memory_order_release);
-  FutexWake(Platform().keySequence);
-}
-
-void Idle() {
-  if (detail::g_headless) {
-    detail::g_headless->poll(detail::Poll::kIdle);
-    return;
-  }
-  if (!g_memory) {
-    usleep(kIdleMs * 1000);
-    return;
-  }
-  auto& seq = Platform().keySequence;
-  uint32_t seen = seq.load(std::memory_order_acquire);
-  if (detail::Read16(kBdaKbdHead) != detail::Read16(kBdaKbdTail)) return;
-  FutexWait(seq, seen, kIdleMs);
+  detail::FutexWake(Platform().keySequence);
 }
 
 }  // namespace pc

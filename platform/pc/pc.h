@@ -115,13 +115,39 @@ PlatformArea& Platform();
 
 // Tell the host that video memory or the cursor changed (cheap; call after drawing).
 void NotifyChanged();
-// Host side: wait until the change counter differs from `seen` or timeoutMs passes.
+// Host side: wait until the change counter differs from `seen` or timeoutMs passes (a
+// negative timeoutMs waits for the change alone).
 uint32_t WaitChange(uint32_t seen, int timeoutMs);
-// Tell programs waiting in the idle call that a key or mouse event arrived.
+// Tell programs waiting in the idle call that a key, shift or mouse change arrived.
 void NotifyKey();
 
-// The DOS idle call (interrupt 28h): sleeps until a key or mouse event arrives or a few
-// milliseconds pass, so a program that polls the keyboard in a loop uses no CPU.
-void Idle();
+// --- The idle call ---------------------------------------------------------------------------
+
+// A deadline, in pc::Millis() time, that never comes.
+constexpr uint64_t kNoDeadline = ~uint64_t{0};
+
+// The DOS idle call (interrupt 28h). It sleeps until something new arrives (a key, a shift
+// flag or mouse change, or the program took a key since the last call), until `deadline`
+// (pc::Millis() time), or until the clock reaches its next second, which a clock on the
+// screen must show. So a polling loop costs no CPU and wakes about once a second, whatever
+// waits in the keyboard buffer: a loop that never takes the waiting key sleeps too.
+void Idle(uint64_t deadline = kNoDeadline);
+
+// The next idle call of this process returns by `deadline` at the latest: for a loop that
+// idles through KeyPressed and has a time of its own (an auto-repeat, an animation step).
+void WakeBy(uint64_t deadline);
+
+// While one lives, every idle call of this process sleeps at most `ms` (an animation that
+// polls the keyboard between its steps).
+class IdleLimit {
+ public:
+  explicit IdleLimit(int ms);
+  ~IdleLimit();
+  IdleLimit(const IdleLimit&) = delete;
+  IdleLimit& operator=(const IdleLimit&) = delete;
+
+ private:
+  int previous_;
+};
 
 }  // namespace pc

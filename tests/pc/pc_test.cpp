@@ -39,7 +39,7 @@ TEST_F(PcTest, ExtendedKeyReadsAsZeroThenScanCode) {
 
 TEST_F(PcTest, ScriptEndsOnlyAfterTheProgramTookEveryKey) {
   hl::Text("a");
-  EXPECT_TRUE(bios::KeyWaiting());  // the last key of the script is now in the buffer
+  EXPECT_TRUE(bios::KeyWaiting());         // the last key of the script is now in the buffer
   for (int i = 0; i < 5; ++i) pc::Idle();  // idling with a key waiting never ends the script
   EXPECT_EQ(bios::ReadKey() & 0xFF, 'a');
   pc::Idle();  // the one idle call the program gets after its last key
@@ -163,7 +163,8 @@ TEST(PcShared, ChildProcessSeesAndChangesTheSameMemory) {
 TEST(PcShared, IdleSleepsBrieflyWithoutInput) {
   ASSERT_TRUE(pc::CreateShared(false, 50));
   uint64_t start = pc::Millis();
-  for (int i = 0; i < 20; ++i) pc::Idle();
+  // A caller with a time of its own (an auto-repeat) gives the idle call its deadline.
+  for (int i = 0; i < 20; ++i) pc::Idle(pc::Millis() + 5);
   uint64_t spent = pc::Millis() - start;
   EXPECT_GE(spent, 50u);  // it really sleeps: a polling loop costs no CPU
   EXPECT_LT(spent, 1000u);
