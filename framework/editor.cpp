@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/program.h"
+#include "framework/utf8_text.h"
 
 namespace fw {
 
@@ -18,6 +19,12 @@ bool WordChar(uint8_t c) {
 
 uint8_t Upper(uint8_t c) {
   return static_cast<uint8_t>(std::toupper(c));
+}
+
+// Text taken from one editor for another: the same characters in the other's encoding.
+std::string Converted(std::string text, bool fromUtf8, bool toUtf8) {
+  if (fromUtf8 == toUtf8) return text;
+  return toUtf8 ? utf8::FromCp437(text) : utf8::ToCp437(text);
 }
 
 }  // namespace
@@ -66,6 +73,7 @@ Editor::Editor(const Rect& bounds, ScrollBar* h, ScrollBar* v, Indicator* ind)
   growMode = kGfGrowHiX | kGfGrowHiY;
   eventMask = kEvMouseDown | kEvKeyDown | kEvCommand | kEvBroadcast;
   state |= kSfCursorVis;
+  buffer.utf8 = true;  // a new text is UTF-8
   if (hScroll_) hScroll_->target = this;
   if (vScroll_) vScroll_->target = this;
   Changed();
@@ -92,6 +100,7 @@ void Editor::ChangeBounds(const Rect& bounds) {
 }
 
 void Editor::SetText(std::string&& text) {
+  buffer.utf8 = utf8::IsValid(text);
   buffer.Assign(std::move(text));
   TextReplaced();
 }
@@ -106,7 +115,7 @@ void Editor::TextReplaced() {
 
 size_t Editor::ColumnOf(size_t pos) const {
   size_t col = 0;
-  for (size_t p = buffer.LineStart(pos); p < pos; ++p)
+  for (size_t p = buffer.LineStart(pos); p < pos; p += buffer.CharLength(p))
     col = buffer.At(p) == '\t' ? (col / kTabSize + 1) * kTabSize : col + 1;
   return col;
 }
@@ -121,7 +130,7 @@ size_t Editor::PosAtColumn(size_t p, size_t column) const {
     size_t next = buffer.At(p) == '\t' ? (col / kTabSize + 1) * kTabSize : col + 1;
     if (next > column) break;
     col = next;
-    ++p;
+    p += buffer.CharLength(p);
   }
   return p;
 }
@@ -156,18 +165,32 @@ void Editor::Draw() {
     size_t col = 0, right = leftCol_ + static_cast<size_t>(size.x);
     size_t q = p;
     while (!buffer.IsLineEnd(q) && col < right) {
-      uint8_t c = buffer.At(q);
+      size_t length = 1;
+      uint8_t c = CellAt(q, length);
       uint8_t attr = q >= selStart_ && q < selEnd_ ? selected : normal;
       size_t width = c == '\t' ? kTabSize - col % kTabSize : 1;
       for (size_t i = 0; i < width; ++i, ++col)
         if (col >= leftCol_ && col < right)
           WriteChar(static_cast<int>(col - leftCol_), y, c == '\t' ? ' ' : c, attr);
-      ++q;
+      q += length;
     }
     p = buffer.NextLine(q);
   }
   SetCursor(static_cast<int>(CursorColumn() - leftCol_), static_cast<int>(curLine_ - topLine_));
   SetState(kSfCursorIns, overwrite);
+}
+
+uint8_t Editor::CellAt(size_t pos, size_t& length) const {
+  uint8_t c = buffer.At(pos);
+  length = buffer.CharLength(pos);
+  if (length < 2) return c;  // a byte of its own shows as its code page 437 glyph
+  uint8_t bytes[4];
+  for (size_t i = 0; i < length; ++i) bytes[i] = buffer.At(pos + i);
+  return utf8::CellOf(utf8::Decode(bytes, length));
+}
+
+std::string Editor::Encoded(std::string_view cp437) const {
+  return buffer.utf8 ? utf8::FromCp437(cp437) : std::string(cp437);
 }
 
 void Editor::UpdateScrollBars() {
@@ -235,8 +258,11 @@ void Editor::SetSelection(size_t from, size_t to) {
 
 void Editor::RecordInsert(size_t pos, std::string_view text) {
   if (!canUndo) return;
+  bool oneChar = text.size() == 1 ||
+                 (buffer.utf8 && utf8::SequenceLength(reinterpret_cast<const uint8_t*>(text.data()),
+                                                      text.size()) == text.size());
   if (lastWasTyping_ && !undo_.empty() && undo_.back().insert &&
-      undo_.back().pos + undo_.back().text.size() == pos && text.size() == 1) {
+      undo_.back().pos + undo_.back().text.size() == pos && oneChar) {
     undo_.back().text.append(text);
     return;
   }
@@ -311,7 +337,7 @@ void Editor::ReplaceSelection(std::string_view text) {
 bool Editor::ClipCopy() {
   Editor* clip = Editors().clipboard;
   if (!clip || clip == this || !HasSelection()) return false;
-  std::string text = SelectedText();
+  std::string text = Converted(SelectedText(), buffer.utf8, clip->buffer.utf8);
   clip->MoveCursor(clip->buffer.Length(), false);
   return clip->InsertText(text, true);
 }
@@ -324,7 +350,7 @@ void Editor::ClipPaste() {
   Editor* clip = Editors().clipboard;
   if (!clip || clip == this || !clip->HasSelection()) return;
   lastWasTyping_ = false;
-  InsertText(clip->SelectedText(), false);
+  InsertText(Converted(clip->SelectedText(), clip->buffer.utf8, buffer.utf8), false);
 }
 
 void Editor::Undo() {
@@ -375,7 +401,7 @@ void Editor::DoSearchReplace() {
   EditorSettings& s = Editors();
   bool any = false;
   do {
-    if (!Search(s.findText, s.flags)) {
+    if (!Search(Encoded(s.findText), s.flags)) {
       if (!(any && (s.flags & kEfReplaceAll))) s.dialog(kEdSearchFailed, "", nullptr);
       return;
     }
@@ -388,7 +414,7 @@ void Editor::DoSearchReplace() {
         answer = s.dialog(kEdReplacePrompt, "", &at);
       }
       if (answer == cm::kYes) {
-        ReplaceSelection(s.replaceText);
+        ReplaceSelection(Encoded(s.replaceText));
       } else if (answer == cm::kCancel) {
         return;
       }
@@ -519,12 +545,14 @@ void Editor::HandleKey(Event& event) {
       }
       // Alt and function keys have no character; Ctrl+Backspace gives DEL (7Fh).
       if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+        // The key gives a screen character; a UTF-8 text gets that character's UTF-8 form.
         char ch = static_cast<char>(c);
+        std::string text = Encoded(std::string_view(&ch, 1));
         if (overwrite && !HasSelection() && !buffer.IsLineEnd(cur_)) {
-          DeleteRange(cur_, cur_ + 1);
+          DeleteRange(cur_, cur_ + buffer.CharLength(cur_));
           lastWasTyping_ = false;
         }
-        InsertText(std::string_view(&ch, 1), false);
+        InsertText(text, false);
         typing = true;
         break;
       }

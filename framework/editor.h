@@ -135,6 +135,10 @@ class Editor : public View {
   void ScrollTo(size_t line, size_t column);
   void UpdateScrollBars();
   void HandleKey(Event& event);
+  // The screen character of the character at pos, and its length in bytes.
+  uint8_t CellAt(size_t pos, size_t& length) const;
+  // Text typed or entered in a dialog (code page 437) in the text's own encoding.
+  std::string Encoded(std::string_view cp437) const;
 
   ScrollBar* hScroll_;
   ScrollBar* vScroll_;

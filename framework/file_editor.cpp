@@ -3,6 +3,7 @@
 
 #include "framework/editor.h"
 #include "framework/program.h"
+#include "framework/utf8_text.h"
 #include "platform/dos/dos.h"
 
 namespace fw {
@@ -92,6 +93,8 @@ bool FileEditor::Load() {
   }
   dos::Close(h);
   buffer.FinishLoad(ok ? got : 0);
+  // Well-formed UTF-8 (all ASCII included) is UTF-8 text; anything else is code page 437.
+  buffer.utf8 = utf8::IsValid(buffer.Part1()) && utf8::IsValid(buffer.Part2());
   TextReplaced();
   if (!ok) {
     Editors().dialog(kEdReadError, fileName, nullptr);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/utf8_text.h"
+
 namespace fw {
 
 namespace {
@@ -220,16 +222,35 @@ size_t TextBuffer::MoveLines(size_t pos, long long count) const {
   return pos;
 }
 
+size_t TextBuffer::CharLength(size_t pos) const {
+  size_t len = Length();
+  if (pos >= len) return 0;
+  if (!utf8 || At(pos) < 0x80) return 1;
+  uint8_t bytes[4];
+  size_t n = std::min<size_t>(4, len - pos);
+  for (size_t i = 0; i < n; ++i) bytes[i] = At(pos + i);
+  return std::max<size_t>(1, utf8::SequenceLength(bytes, n));
+}
+
 size_t TextBuffer::NextChar(size_t pos) const {
   size_t len = Length();
   if (pos >= len) return len;
   if (At(pos) == '\r' && pos + 1 < len && At(pos + 1) == '\n') return pos + 2;
-  return pos + 1;
+  return pos + CharLength(pos);
 }
 
 size_t TextBuffer::PrevChar(size_t pos) const {
   if (pos == 0) return 0;
   if (pos >= 2 && At(pos - 1) == '\n' && At(pos - 2) == '\r') return pos - 2;
+  if (utf8 && (At(pos - 1) & 0xC0) == 0x80) {
+    // Back to the lead byte, if the sequence it begins ends exactly here.
+    for (size_t back = 2; back <= 4 && back <= pos; ++back) {
+      uint8_t b = At(pos - back);
+      if ((b & 0xC0) == 0x80) continue;
+      if (CharLength(pos - back) == back) return pos - back;
+      break;
+    }
+  }
   return pos - 1;
 }
 

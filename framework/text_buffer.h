@@ -52,10 +52,18 @@ class TextBuffer {
   size_t PrevLine(size_t pos) const;  // start of the previous line (0 on the first)
   // `count` lines forward (positive) or back from the start of pos's line.
   size_t MoveLines(size_t pos, long long count) const;
-  // Characters, with a CR LF pair as one step.
+  // Characters, with a CR LF pair as one step; in UTF-8 text a character's sequence is one
+  // step too.
   size_t NextChar(size_t pos) const;
   size_t PrevChar(size_t pos) const;
   bool IsLineEnd(size_t pos) const;
+  // The bytes of the character at pos (1, or in UTF-8 text its sequence's length; a byte
+  // that begins no well-formed sequence is a character of its own).
+  size_t CharLength(size_t pos) const;
+
+  // The text's encoding: UTF-8, or (false) bytes in code page 437. The bytes are the same
+  // either way; the encoding says how they make characters.
+  bool utf8 = false;
 
  private:
   void MoveGap(size_t pos);

@@ -33,6 +33,38 @@ TEST(TextBufferTest, LinesAndCharacters) {
   EXPECT_EQ(b.MoveLines(9, -1), 4u);
 }
 
+// In UTF-8 text a character's sequence is one step, wherever the gap stands; a byte that
+// begins no sequence is one step of its own. In code page 437 text every byte is a step.
+TEST(TextBufferTest, Utf8CharactersAreOneStep) {
+  // "a", e acute, a CJK character, a stray continuation byte, CR LF, "b".
+  const std::string text = "a\xC3\xA9\xE4\xB8\xAD\x82\r\nb";
+  struct Case {
+    size_t pos, next, prev, length;
+  };
+  const Case utf8[] = {
+      {0, 1, 0, 1}, {1, 3, 0, 2}, {3, 6, 1, 3}, {6, 7, 3, 1}, {7, 9, 6, 1}, {9, 10, 7, 1},
+  };
+  for (size_t gap : {size_t{0}, size_t{2}, size_t{4}, text.size()}) {
+    SCOPED_TRACE(gap);
+    fw::TextBuffer b;
+    b.Assign(std::string(text));
+    b.Insert(gap, "");
+    b.Insert(gap, "x");  // moves the gap inside a character's bytes
+    b.Erase(gap, 1);
+    b.utf8 = true;
+    for (const Case& c : utf8) {
+      SCOPED_TRACE(c.pos);
+      EXPECT_EQ(b.NextChar(c.pos), c.next);
+      EXPECT_EQ(b.PrevChar(c.pos), c.prev);
+      EXPECT_EQ(b.PrevChar(c.next), c.pos);
+      EXPECT_EQ(b.CharLength(c.pos), c.length);
+    }
+    b.utf8 = false;
+    EXPECT_EQ(b.NextChar(1), 2u);
+    EXPECT_EQ(b.PrevChar(6), 5u);
+  }
+}
+
 TEST(TextBufferTest, EditsAroundTheGapKeepTextAndCounts) {
   fw::TextBuffer b;
   b.Assign(std::string("one\ntwo\nthree\n"));
