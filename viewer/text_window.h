@@ -16,10 +16,11 @@
 namespace viewer {
 
 constexpr size_t kWindowSize = 32768;
-constexpr int kLineMax = 255;
+constexpr int kLineMax = 320;
 
-// One line as read: its first kLineMax bytes, zero-terminated; longer lines are cut, never
-// split. `length` counts the stored bytes, so a zero byte inside a line is kept.
+// One line as read: its first kLineMax bytes (room for 80 characters of UTF-8 text, the
+// most a row shows), zero-terminated; longer lines are cut, never split. `length` counts
+// the stored bytes, so a zero byte inside a line is kept.
 struct Line {
   uint8_t text[kLineMax + 1];
   int length;

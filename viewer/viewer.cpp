@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/utf8_text.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
@@ -31,6 +32,8 @@ dos::Handle g_handle = dos::kNoHandle;
 bool AtTop = true;
 bool AtBottom = false;
 bool WholeFileShown = false;
+// The file's encoding, decided from its first window: UTF-8, or bytes in code page 437.
+bool Utf8 = false;
 Line g_line;
 // The lines of one page while it is drawn; the text on screen lives in video memory only.
 Line Page[kPageLines];
@@ -65,8 +68,38 @@ void PutRow(int row, std::string_view text, uint8_t attr) {
   PutRow(row, reinterpret_cast<const uint8_t*>(text.data()), text.size(), attr);
 }
 
+// A line of UTF-8 text: each character one cell, its code page 437 glyph or the mark of a
+// character without one; a byte that begins no well-formed sequence shows as its glyph.
+void PutUtf8Row(int row, const uint8_t* text, size_t length, uint8_t attr) {
+  uint8_t* cell = bios::VideoMemory() + row * kColumns * 2;
+  for (size_t c = 0, i = 0; c < static_cast<size_t>(kColumns) && i < length; ++c) {
+    size_t n = fw::utf8::SequenceLength(text + i, length - i);
+    cell[2 * c] = n < 2 ? text[i] : fw::utf8::CellOf(fw::utf8::Decode(text + i, n));
+    cell[2 * c + 1] = attr;
+    i += std::max<size_t>(n, 1);
+  }
+}
+
 void PutLine(int row, const Line& line) {
-  PutRow(row, line.text, static_cast<size_t>(line.length), kTextAttr);
+  if (Utf8)
+    PutUtf8Row(row, line.text, static_cast<size_t>(line.length), kTextAttr);
+  else
+    PutRow(row, line.text, static_cast<size_t>(line.length), kTextAttr);
+}
+
+// Well-formed UTF-8 in the first window (a character cut by the window's end aside) makes
+// the file UTF-8 text. Only that window is judged: the viewer never reads a whole file.
+bool LooksUtf8(const uint8_t* p, size_t n, bool full) {
+  if (full) {
+    size_t k = 0;  // continuation bytes at the end
+    while (k < 3 && k < n && (p[n - 1 - k] & 0xC0) == 0x80) ++k;
+    if (k < n) {
+      uint8_t lead = p[n - 1 - k];
+      size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (need > k + 1) n -= k + 1;
+    }
+  }
+  return fw::utf8::IsValid(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 
 void ClearRows(int top, int bottom, uint8_t attr) {
@@ -203,6 +236,7 @@ bool ViewerStart(std::string_view commandTail) {
     CloseFile();
     return false;
   }
+  Utf8 = LooksUtf8(TextWindow, WindowLength, WindowLength == kWindowSize);
   DrawFrame(name);
   ShowFirstPage();
   pc::NotifyChanged();

@@ -77,6 +77,34 @@ TEST_F(ViewerTest, ShowsFilesAfterKeys) {
   }
 }
 
+// A file whose first window is well-formed UTF-8 shows one cell a character: its glyph, or
+// the mark of a character without one; any other file shows its bytes.
+TEST_F(ViewerTest, Utf8FilesShowOneCellACharacter) {
+  std::string wide;  // 90 characters of 3 and 4 bytes: the row shows the first 80
+  for (int i = 0; i < 45; ++i) wide += "\xE2\x94\x80\xF0\x9F\x98\x80";
+  std::string cut(32767, 'a');  // e acute cut by the end of the first window
+  cut += "\xC3\xA9\nnext\n";
+  std::string bothHalves = std::string(80, '\xC4');
+  for (int i = 0; i < 40; ++i) bothHalves[2 * i + 1] = '?';
+  const std::vector<Case> cases = {
+      {"UTF-8", "caf\xC3\xA9 \xE2\x98\xBA\r\n\xE4\xB8\xAD\r\n", "", {"caf\x82 \x01", "?"}},
+      {"code page 437", "caf\x82 \xC3\xA9\r\n", "", {"caf\x82 \xC3\xA9"}},
+      {"80 characters of up to 4 bytes", wide + "\n", "", {bothHalves}},
+      {"a character cut by the first window", cut, "", {std::string(80, 'a'), "next"}},
+      {"a stray byte after the first window shows as itself",
+       "ok\n" + std::string(32764, 'b') + "\n\xC3\xA9\xFF\n",
+       "",
+       {"ok", std::string(80, 'b'), "\x82\xFF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hl::Start();
+    Write("t.txt", c.file);
+    Run(" E:\\T.TXT", Keys(c.keys));
+    EXPECT_EQ(TextRows(), Expected(c.rows));
+  }
+}
+
 TEST_F(ViewerTest, FrameTitleAndStatus) {
   Write("notes.txt", "hello\n");
   Run(" e:\\notes.txt", {});
