@@ -1,7 +1,7 @@
 #include "fileops/tree_engine.h"
 
-#include <cctype>
 #include <string>
+#include <vector>
 
 #include "fileops/copy_engine.h"
 #include "platform/dos/dos.h"
@@ -33,14 +33,17 @@ bool IsFileEntry(const dos::SearchRec& rec) {
 // (from the permissions) leave the stored attributes unread: one system call less per entry.
 constexpr uint8_t kHostBitsOnly = kEveryEntry | dos::kNoStoredAttributes;
 
+// False when the directory cannot be listed (an empty one lists nothing, and is fine).
 template <typename Each>
-void ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry) {
+bool ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry) {
   dos::SearchRec rec;
-  for (int err = dos::FindFirst(dir + "*.*", mask, rec); err == dos::kOk;
-       err = dos::FindNext(rec)) {
+  int err = dos::FindFirst(dir + "*.*", mask, rec);
+  bool listed = err == dos::kOk || err == dos::kNoMoreFiles || err == dos::kFileNotFound;
+  for (; err == dos::kOk; err = dos::FindNext(rec)) {
     if (!each(rec)) break;
   }
   dos::FindClose(rec);
+  return listed;
 }
 
 }  // namespace
@@ -120,7 +123,9 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
   if (ErrorCode != kNoError) return;
   const std::string s = WithSlash(source), t = WithSlash(target);
   bool subdirectories = false;
-  ForEachEntry(s, [&](const dos::SearchRec& rec) {
+  // A directory that cannot be listed would arrive empty: a failure to read it, before
+  // anything of it is copied or erased.
+  bool listed = ForEachEntry(s, [&](const dos::SearchRec& rec) {
     if (IsSubdirectory(rec)) {
       subdirectories = true;
       if (dos::MkDir(t + rec.name) != dos::kOk) {
@@ -166,6 +171,7 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
       CopyFileKnown(s, t, rec.name, rec.attr, true, progress);
     return ErrorCode == kNoError;
   });
+  if (!listed) SetError(ReadError, std::string_view(s).substr(0, s.size() - 1));
   if (ErrorCode != kNoError || !subdirectories) return;
   ForEachEntry(
       s,
@@ -200,37 +206,14 @@ std::string WithoutSlash(std::string_view path) {
   return p;
 }
 
-// True when a directory below dir (dir itself not counted) has the identity `id`.
-bool TreeHolds(const std::string& dir, const dos::FileId& id) {
-  bool found = false;
-  ForEachEntry(dir, [&](const dos::SearchRec& rec) {
-    if (!IsSubdirectory(rec)) return true;
-    std::string sub = dir + rec.name;
-    dos::FileId here;
-    found = (dos::GetFileId(sub, here) == dos::kOk && here == id) || TreeHolds(sub + '\\', id);
-    return !found;
-  });
-  return found;
-}
-
 }  // namespace
 
 bool InsideTree(std::string_view dir, std::string_view tree) {
-  dos::FileId top, target;
+  dos::FileId top;
+  std::vector<dos::FileId> chain;
   if (dos::GetFileId(WithoutSlash(tree), top) != dos::kOk) return false;
-  if (dos::GetFileId(WithoutSlash(dir), target) != dos::kOk) return false;
-  // Up from dir through its parents, as far as its drive reaches.
-  std::string d = WithoutSlash(dir);
-  for (;;) {
-    dos::FileId id;
-    if (dos::GetFileId(d, id) == dos::kOk && id == top) return true;
-    size_t slash = d.rfind('\\');
-    if (d.size() <= 3 || slash == std::string::npos) break;
-    d = WithoutSlash(d.substr(0, slash + 1));
-  }
-  // Another drive letter may be rooted anywhere inside the tree: look for dir there.
-  bool sameDrive = !dir.empty() && !tree.empty() &&
-                   std::toupper(static_cast<unsigned char>(dir[0])) ==
-                       std::toupper(static_cast<unsigned char>(tree[0]));
-  return !sameDrive && TreeHolds(WithSlash(tree), target);
+  if (dos::GetDirectoryChain(WithoutSlash(dir), chain) != dos::kOk) return false;
+  for (const dos::FileId& id : chain)
+    if (id == top) return true;
+  return false;
 }

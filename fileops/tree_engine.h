@@ -31,6 +31,7 @@ void CopyTree(std::string_view source, std::string_view target, OpProgress& prog
 // removing the emptied source directories below source.
 void MoveTree(std::string_view source, std::string_view target, OpProgress& progress);
 
-// True when dir is the directory `tree` or lies inside it (by identity, so two spellings
-// and two drive letters are seen through).
+// True when dir is the directory `tree` or lies inside it: the identities (device and
+// inode) of dir and each of its real parents are compared with the tree's, so two
+// spellings, drive letters and links on the way are all seen through.
 bool InsideTree(std::string_view dir, std::string_view tree);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -216,6 +217,11 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 int GetFileId(std::string_view path, FileId& id);
+// The identities of the directory a path names and of each of its real parents on the
+// host, up to the host's root: links and drive letters seen through, whatever the path
+// text, so a directory inside a tree finds the tree among them. kPathNotFound when the
+// path names no directory.
+int GetDirectoryChain(std::string_view path, std::vector<FileId>& chain);
 
 // --- Long names -------------------------------------------------------------------------
 

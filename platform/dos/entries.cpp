@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
@@ -150,6 +151,27 @@ int GetFileId(std::string_view path, FileId& id) {
   id.device = uint64_t(st.st_dev);
   id.inode = uint64_t(st.st_ino);
   return kOk;
+}
+
+int GetDirectoryChain(std::string_view path, std::vector<FileId>& chain) {
+  chain.clear();
+  Resolved r;
+  int err = Resolve(path, r);
+  if (err) return err;
+  if (r.device != Device::kNone || (!r.exists && !r.parts.empty())) return kPathNotFound;
+  char* real = realpath(r.HostPath().c_str(), nullptr);
+  if (!real) return FromErrno(errno, kPathNotFound);
+  std::string dir = real;
+  free(real);
+  for (;;) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) return FromErrno(errno, kPathNotFound);
+    if (chain.empty() && !S_ISDIR(st.st_mode)) return kPathNotFound;
+    chain.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    if (dir == "/") return kOk;
+    size_t slash = dir.rfind('/');
+    dir.resize(slash == 0 ? 1 : slash);
+  }
 }
 
 }  // namespace dos

@@ -1,6 +1,9 @@
 // F3, F5, F6 and F8 on a directory: the directory view, the guards against copying a
 // tree into itself, links, and the panels afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "state/error.h"
 #include "tests/fileops/command_fixture.h"
@@ -70,7 +73,9 @@ TEST_F(TreeCommandTest, CopyOntoAnExistingNameDoesNothing) {
 
 TEST_F(TreeCommandTest, CopyOrMoveIntoItsOwnSubtreeIsRefusedBeforeAnythingIsWritten) {
   Map('D', Host("t/sub"));
-  const char* targets[] = {"C:\\T\\SUB\\", "C:\\T\\", "D:\\"};
+  Link("t/sub", "lnk");
+  Map('E', Host("lnk"));
+  const char* targets[] = {"C:\\T\\SUB\\", "C:\\T\\", "D:\\", "C:\\LNK\\", "E:\\"};
   for (auto command : {CopyDirectory, MoveDirectory}) {
     for (const char* target : targets) {
       SCOPED_TRACE(target);
@@ -119,6 +124,44 @@ TEST_F(TreeCommandTest, MoveAcrossFileSystemsCopiesAndErases) {
   EXPECT_FALSE(Exists("t"));
   EXPECT_EQ(Info("E:\\T\\A.TXT").attr & 0x01, 0x01);
   EXPECT_TRUE(Info("E:\\T\\EMPTY").found);
+}
+
+// A subdirectory that cannot be listed is a failure to read it, named in the error box,
+// and a move across file systems erases nothing of it.
+TEST_F(TreeCommandTest, AnUnreadableSubdirectoryFailsTheCopyAndTheMoveKeepsIt) {
+  Tmpfs other("8m");
+  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Map('E', other.path());
+  Write("t/locked/inside.txt", "inside");
+  struct Case {
+    const char* what;
+    void (*command)();
+    const char* target;
+  } cases[] = {
+      {"copy", CopyDirectory, "C:\\DST\\"},
+      {"move across file systems", MoveDirectory, "E:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Everything open to the unprivileged user but the one directory.
+    ASSERT_EQ(std::system(("chmod -R a+rwX " + drives_->Root('C')).c_str()), 0);
+    ASSERT_EQ(chmod(Host("t/locked").c_str(), 0), 0);
+    int status = kril::test::RunAsNobody([&] {
+      Show(0, "C:\\");
+      Show(1, c.target);
+      Cursor(0, "T");
+      Keys({kEnter});
+      int failures = 0;
+      if (Run(c.command)) failures |= 1;  // waits in the error box
+      if (!ScreenHas("  Can't read the  ")) failures |= 2;
+      if (!ScreenHas("C:\\T\\LOCKED")) failures |= 4;
+      return failures;
+    });
+    ASSERT_EQ(chmod(Host("t/locked").c_str(), 0755), 0);
+    if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Read("t/locked/inside.txt"), "inside");
+  }
 }
 
 TEST_F(TreeCommandTest, DeleteDirectoryWhileTheOtherPanelShowsIt) {

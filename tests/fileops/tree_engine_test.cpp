@@ -154,6 +154,7 @@ TEST_F(TreeEngineTest, MakeDirFailureStopsTheCopy) {
 TEST_F(TreeEngineTest, InsideTreeSeesThroughDriveLettersAndSpellings) {
   Map('D', Host("tree/sub"));
   Map('E', Host("outside"));
+  Link("tree/sub", "lnk");
   struct Case {
     const char* dir;
     const char* tree;
@@ -168,6 +169,10 @@ TEST_F(TreeEngineTest, InsideTreeSeesThroughDriveLettersAndSpellings) {
       {"E:\\", "C:\\TREE", false},
       {"C:\\TREE\\SUB\\", "D:\\", true},
       {"c:\\tree\\sub\\", "C:\\TREE\\", true},
+      {"C:\\LNK\\", "C:\\TREE", true},
+      {"C:\\LNK\\DEEP\\", "C:\\TREE\\SUB", true},
+      {"C:\\LNK\\", "C:\\TREE\\SUB\\DEEP", false},
+      {"D:\\DEEP\\", "C:\\LNK", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(InsideTree(c.dir, c.tree), c.inside) << c.dir << " in " << c.tree;
