@@ -30,19 +30,30 @@ int SetCurrentFromHost(std::string_view hostDir);
 std::string ProgramDirHost();
 
 // The home folder of the programs on the host and as DOS sees it, the latter with a
-// trailing backslash ("C:\OPT\KRIL\"). It is the programs' own folder when the user may
-// write there. Otherwise (a system-wide install) it is a per-user folder, KRIL_HOME or
-// $XDG_DATA_HOME/kril (~/.local/share/kril), that holds links to the installed programs and
-// the user's own copies of the shipped files, so every user's state files are their own.
-// KRIL_HOME, when set, is used in either case.
+// trailing backslash ("C:\\OPT\\KRIL\\"). A folder is a home only when it is the user's own
+// and writable by no one else (another user could swap a batch file between its write and
+// its run). The candidates in order: KRIL_HOME; the programs' own folder, unless it is an
+// install (its kril.lst ends in "installed": every user of an install, root included, gets
+// a home of their own); $XDG_DATA_HOME/kril (~/.local/share/kril), made private; as a last
+// resort a private temporary folder for the run. A per-user folder holds links to the
+// installed programs and the user's own copies of the shipped files.
 std::string HomeDirHost();
 std::string HomeDirDos();
+// The choice above for programs installed in `programDir` (HomeDirHost makes it once).
+std::string ChooseHomeFolder(const std::string& programDir);
+// True for a directory owned by the user, writable by the user and by no one else.
+bool SafeHomeFolder(const std::string& dir);
+
+// The list of what an install ships, made by the build: "program NAME" and "file NAME"
+// lines, and "installed" in an installed folder.
+constexpr const char* kShippedList = "kril.lst";
 
 // RemoveStaleTemps for a host folder (the home folder is what the programs clean).
 int RemoveStaleTempsIn(const std::string& hostDir);
 
-// Fills a per-user home folder from an installed one: a link for every program, a copy of
-// every other file the user does not have yet. False when the folder cannot be made.
+// Fills a per-user home folder from an installed one, as its kril.lst says: a link for every
+// program, a copy of every shipped file the user does not have yet; state and spool files
+// are never copied. False when the folder cannot be made.
 bool PrepareUserHome(const std::string& installDir, const std::string& userDir);
 
 }  // namespace dos
