@@ -26,12 +26,15 @@ bool ConfirmOnMarks(int panel, const ConfirmLayout& layout) {
   return false;
 }
 
+int OtherPanelIndex() {
+  return ActivePanelIndex() ^ 1;
+}
+
 void RereadOtherPanel() {
-  WithOtherPanelActive([] {
-    RereadPanel();
-    PlaceCursor(RememberedName(ActivePanelIndex()).View());
-    DrawCells();
-  });
+  int other = OtherPanelIndex();
+  RereadPanel(other);
+  PlaceCursor(other, RememberedName(other).View());
+  DrawPanelCells(other);
 }
 
 void ShowPendingError() {
@@ -45,7 +48,7 @@ void ShowPendingError() {
 void MirrorIfSamePath() {
   if (!SamePanelPaths()) return;
   MirrorPanel();
-  WithOtherPanelActive([] { DrawCells(); });
+  DrawPanelCells(OtherPanelIndex());
 }
 
 bool SamePanelPaths() {

@@ -13,15 +13,6 @@ void WriteAt(int column, int row, std::string_view text);
 // LeftCursorName or RightCursorName of Cfg.
 LString<80>& RememberedName(int panel);
 
-// Runs `body` with the other panel made active, then makes the first panel active again.
-template <typename Body>
-void WithOtherPanelActive(Body body) {
-  int first = Cfg.ActivePanel;
-  Cfg.ActivePanel = static_cast<uint8_t>(1 - first);
-  body();
-  Cfg.ActivePanel = static_cast<uint8_t>(first);
-}
-
 // ConfirmDialog for a command on a panel's marked files. With nothing marked the cursor
 // entry is marked for the question (its count then reads 1); a cancel takes that mark back
 // again, and so a single mark set by hand on the cursor entry as well.
@@ -33,6 +24,9 @@ void MirrorIfSamePath();
 
 // The other panel re-read, its cursor on its remembered name, its cells drawn.
 void RereadOtherPanel();
+
+// The panel that is not active.
+int OtherPanelIndex();
 
 // Saves the screen, shows ErrorBox when ErrorCode is set, restores the screen.
 void ShowPendingError();

@@ -63,10 +63,8 @@ void DeleteFiles() {
   DrawCells();
   if (SamePanelPaths()) {
     MirrorPanel();
-    WithOtherPanelActive([] {
-      PlaceCursor("..");
-      DrawCells();
-    });
+    PlaceCursor(OtherPanelIndex(), "..");
+    DrawPanelCells(OtherPanelIndex());
   }
   if (SamePanelDrives()) InactivePanelRef().freeBytes = panel.freeBytes;
   DrawInfoLines();

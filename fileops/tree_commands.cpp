@@ -203,16 +203,14 @@ void DeleteDirectory() {
     if (SamePanelDrives()) other.freeBytes = active.freeBytes;
     if (SamePanelPaths()) {
       MirrorPanel();
-      WithOtherPanelActive([] {
-        PlaceCursor("..");
-        DrawCells();
-      });
+      PlaceCursor(OtherPanelIndex(), "..");
+      DrawPanelCells(OtherPanelIndex());
     }
     if (other.path == tree + "\\") {
       other.path = active.path;
       DrawFrame(1 - ActivePanelIndex());
       MirrorPanel();
-      WithOtherPanelActive([] { DrawCells(); });
+      DrawPanelCells(OtherPanelIndex());
     }
     DrawInfoLines();
   }

@@ -149,7 +149,6 @@ void ChooseDriveForScan(int panel) {
   Chooser c{};
   std::string root;
   if (OpenChooser(c, panel) && RunChooser(c, root)) {
-    Cfg.ActivePanel = static_cast<uint8_t>(c.panel);
     if (ChangeDirTo(root)) {
       Panels[c.panel].path = root;
       Panels[c.panel].top = 0;

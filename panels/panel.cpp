@@ -186,10 +186,6 @@ int FindExact(const Panel& p, std::string_view name) {
   return -1;
 }
 
-void SetActive(int panel) {
-  Cfg.ActivePanel = static_cast<uint8_t>(panel & 1);
-}
-
 }  // namespace
 
 std::string_view EntryName(const PanelEntry& entry) {
@@ -210,7 +206,7 @@ bool IsParentEntry(const PanelEntry& entry) {
   return EntryName(entry) == "..";
 }
 
-void SortPanelIn(int index) {
+void SortPanel(int index) {
   Panel& p = PanelAt(index);
   if (p.count <= 0 || g_sortMode < 0) return;
   int n = p.count;
@@ -280,23 +276,32 @@ void ResetPanels() {
 }
 
 void ScanPanel() {
-  ScanPanelOf(ActivePanelIndex());
+  ScanPanel(ActivePanelIndex());
+}
+void ScanPanel(int panel) {
+  ScanPanelOf(panel & 1);
 }
 
 void SortPanel() {
-  SortPanelIn(ActivePanelIndex());
+  SortPanel(ActivePanelIndex());
 }
 
 void ResetCursor() {
-  Panel& p = ActivePanelRef();
+  ResetCursor(ActivePanelIndex());
+}
+void ResetCursor(int panel) {
+  Panel& p = PanelAt(panel);
   p.top = 0;
   p.cursor = 0;
 }
 
 void RereadPanel() {
-  ResetCursor();
-  ScanPanel();
-  SortPanel();
+  RereadPanel(ActivePanelIndex());
+}
+void RereadPanel(int panel) {
+  ResetCursor(panel);
+  ScanPanel(panel);
+  SortPanel(panel);
 }
 
 void InstallComparator(int mode) {
@@ -335,14 +340,13 @@ int FindInPanel(std::string_view name, int panel) {
 }
 
 void PlaceCursor(std::string_view name) {
-  PlaceCursorAt(ActivePanelRef(), FindEntry(name));
+  PlaceCursor(ActivePanelIndex(), name);
 }
 
-void PlaceCursorIn(int panel, std::string_view name) {
-  int active = ActivePanelIndex();
-  SetActive(panel);
-  PlaceCursor(name);
-  SetActive(active);
+void PlaceCursor(int panel, std::string_view name) {
+  Panel& p = PanelAt(panel);
+  int index = FindExact(p, UpperCase(name));
+  PlaceCursorAt(p, index < 0 ? 0 : index);
 }
 
 int SelectedCount(int panel) {

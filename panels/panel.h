@@ -58,11 +58,15 @@ extern void (*PanelDriveChooser)(int panel);
 
 // Refill the entries from path, take freeBytes, clear every mark. top and cursor are kept
 // unless the new listing is too short for them; then the cursor goes to the last entry.
+// Each acts on the active panel, or on the panel named.
 void ScanPanel();
-void SortPanel();
-void SortPanelIn(int panel);  // by the installed comparator
-void RereadPanel();           // ResetCursor, ScanPanel, SortPanel
+void ScanPanel(int panel);
+void SortPanel();  // by the installed comparator
+void SortPanel(int panel);
+void RereadPanel();  // ResetCursor, ScanPanel, SortPanel
+void RereadPanel(int panel);
 void ResetCursor();
+void ResetCursor(int panel);
 
 // Install the comparator of a sort mode 0..3; another value installs none.
 void InstallComparator(int mode);
@@ -76,12 +80,13 @@ bool EntryLess(const PanelEntry& a, const PanelEntry& b);  // by the installed c
 int FindEntry(std::string_view name);               // upper-cased; 0 when missing
 int FindInOtherPanel(std::string_view name);        // upper-cased; -1 when missing
 int FindInPanel(std::string_view name, int panel);  // exact; -1 when missing
+// On the named entry (upper-cased) of the active or the named panel, or on its first entry
+// when the name is missing.
 void PlaceCursor(std::string_view name);
+void PlaceCursor(int panel, std::string_view name);
 // The cursor rule: entry k in the first window when it fits there, in the last window when
 // it lies in the last page, else at the top of the window.
 void PlaceCursorAt(Panel& panel, int k);
-// PlaceCursor on the named panel (made active for the call).
-void PlaceCursorIn(int panel, std::string_view name);
 
 // --- Marks and totals ----------------------------------------------------------------------
 

@@ -182,8 +182,8 @@ void SetSortMode(int mode) {
     Panel& p = Panels[panel & 1];
     PanelEntry* e = CursorEntry(p);
     std::string name = e ? std::string(EntryName(*e)) : std::string();
-    SortPanelIn(panel);
-    PlaceCursorIn(panel, name);
+    SortPanel(panel);
+    PlaceCursor(panel, name);
     DrawPanelCells(panel);
   }
   DrawInfoLines();

@@ -515,11 +515,9 @@ void DrawPanelScreen() {
   DrawFrame(1);
   int active = ActivePanelIndex();
   for (int panel : {active, 1 - active}) {
-    Cfg.ActivePanel = static_cast<uint8_t>(panel);
-    PlaceCursor(CursorNameOf(panel).View());
-    DrawCells();
+    PlaceCursor(panel, CursorNameOf(panel).View());
+    DrawPanelCells(panel);
   }
-  Cfg.ActivePanel = static_cast<uint8_t>(active);
   DrawInfoLines();
 }
 

@@ -236,13 +236,11 @@ void Accept(Options& o) {
   }
   int first = ActivePanelIndex();
   for (int panel : {first, first ^ 1}) {
-    Cfg.ActivePanel = static_cast<uint8_t>(panel);
-    ScanPanel();
+    ScanPanel(panel);
     SetSortMode(o.sortChoice);
-    PlaceCursor("..");
-    DrawCells();
+    PlaceCursor(panel, "..");
+    DrawPanelCells(panel);
   }
-  Cfg.ActivePanel = static_cast<uint8_t>(first);
   DrawInfoLines();
 }
 

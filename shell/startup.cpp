@@ -134,7 +134,6 @@ bool StartUp(int argc, char** argv) {
     }
   }
 
-  int remembered = Cfg.ActivePanel;
   HistoryIndex = Cfg.HistoryCount - 1;
   InstallComparator(Cfg.SortMode);
 
@@ -143,10 +142,9 @@ bool StartUp(int argc, char** argv) {
     std::string path = (panel == 0 ? Cfg.LeftDir : Cfg.RightDir).Str();
     std::string enterable = EnterableDirectory(path);
     Panels[panel].path = enterable.empty() ? fallback : enterable;
-    Cfg.ActivePanel = static_cast<uint8_t>(panel);
-    ScanPanel();
-    SortPanel();
-    PlaceCursor(CursorNameOf(panel).View());
+    ScanPanel(panel);
+    SortPanel(panel);
+    PlaceCursor(panel, CursorNameOf(panel).View());
   }
 
   if (firstPass)
@@ -157,12 +155,10 @@ bool StartUp(int argc, char** argv) {
 
   if (!Cfg.PanelsHidden) {
     for (int panel = 0; panel < 2; ++panel) {
-      Cfg.ActivePanel = static_cast<uint8_t>(panel);
       DrawFrame(panel);
-      DrawCells();
+      DrawPanelCells(panel);
     }
   }
-  Cfg.ActivePanel = static_cast<uint8_t>(remembered);
   DrawCommandLine();
   if (!Cfg.PanelsHidden) {
     DrawInfoLines();
