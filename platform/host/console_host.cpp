@@ -85,11 +85,26 @@ void RestoreTerminal() {
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
 }
 
+std::atomic<int> g_stopSignal{0};
+
 void OnFatalSignal(int sig) {
   RestoreTerminal();
   if (g_host && g_host->ChildPid() > 0) kill(g_host->ChildPid(), SIGHUP);
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// Told to end (the terminal closed, kill, Ctrl-C from outside): the host ends every job of
+// its session in order, then the signal ends the host.
+void OnStopSignal(int sig) {
+  RestoreTerminal();
+  if (!g_host) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g_stopSignal = sig;
+  g_host->Stop();
 }
 
 void OnResize(int) {
@@ -100,8 +115,9 @@ void InstallSignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnFatalSignal;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnStopSignal;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
   sa.sa_handler = OnResize;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
@@ -244,6 +260,10 @@ int RunConsoleHost(int argc, char** argv) {
     g_host = nullptr;
   }
   RestoreTerminal();
+  if (int sig = g_stopSignal.load()) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
   return code;
 }
 

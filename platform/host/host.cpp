@@ -24,6 +24,7 @@
 #include "platform/host/bios_keys.h"
 #include "platform/host/input_decoder.h"
 #include "platform/host/pty_screen.h"
+#include "platform/host/session_groups.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/pc.h"
@@ -48,6 +49,9 @@ constexpr milliseconds kAltPulse{120};
 constexpr milliseconds kMouseHold{40};
 constexpr milliseconds kMouseStep{10};
 constexpr milliseconds kRetry{5};
+// Told to stop, the host hangs up every job of its session; what still runs after this long
+// is killed.
+constexpr milliseconds kStopGrace{500};
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -180,6 +184,7 @@ struct Host::Impl {
   std::string injectedBytes;
   std::atomic<bool> resized{false};
   std::atomic<bool> stopRender{false};
+  std::atomic<bool> stopRequested{false};  // set from signal handlers too
 
   // Keyboard state.
   std::deque<uint16_t> keyQueue;  // keys the full 16-slot BIOS buffer could not take yet
@@ -345,7 +350,21 @@ struct Host::Impl {
     }
   }
 
+  // The terminal is too small for the screen: it shows a notice instead, and what cannot
+  // be seen must not be acted on.
+  bool ScreenCovered() const {
+    if (!options.display) return false;
+    int columns = pc::kColumns, rows = bios::Rows();
+    options.display->Size(columns, rows);
+    return columns < pc::kColumns || rows < bios::Rows();
+  }
+
   void Handle(const InputEvent& e) {
+    // Keys, the mouse and pasted text are dropped while the screen is covered; modifier
+    // presses and releases still keep the shift flags right.
+    if (e.type != InputEvent::kKittyFlags && e.type != InputEvent::kDeviceAttributes &&
+        !(e.type == InputEvent::kKey && ShiftFlagOf(e.key)) && ScreenCovered())
+      return;
     bool owner = this->owner.Alive();
     if (!owner) {  // type-ahead for a program that is gone
       keyQueue.clear();
@@ -378,7 +397,10 @@ struct Host::Impl {
     decoder.Feed(bytes, events);
     for (const InputEvent& e : events) Handle(e);
     escapeDeadline.reset();
-    if (decoder.Pending()) escapeDeadline = Clock::now() + milliseconds(options.escapeTimeoutMs);
+    if (decoder.InPaste())
+      escapeDeadline = Clock::now() + milliseconds(options.pasteSilenceMs);
+    else if (decoder.Pending())
+      escapeDeadline = Clock::now() + milliseconds(options.escapeTimeoutMs);
   }
 
   void TakeInjected() {
@@ -532,9 +554,21 @@ struct Host::Impl {
     std::thread render([this] { RenderLoop(); });
 
     int status = 0;
-    bool exited = false, ptyOpen = true;
+    bool exited = false, ptyOpen = true, stopping = false;
+    std::optional<Clock::time_point> killAt = std::nullopt;
+    Clock::time_point killTime{};
     while (!exited) {
       Clock::time_point now = Clock::now();
+      if (stopRequested.load() && !stopping) {
+        stopping = true;
+        SignalSession(pid, SIGHUP);
+        killTime = now + kStopGrace;
+        killAt = killTime;
+      }
+      if (killAt && now >= *killAt) {
+        SignalSession(pid, SIGKILL);
+        killAt.reset();
+      }
       // Nothing to time: sleep until input, output, the child's end or a wake-up. Without
       // a pidfd the child's end is looked for now and then.
       int timeout = pidfd >= 0 ? -1 : 100;
@@ -548,6 +582,7 @@ struct Host::Impl {
       if (altPulseUntil) until(*altPulseUntil);
       if (!keyQueue.empty()) until(now + kRetry);
       if (!mouseQueue.empty() && mouseHoldUntil) until(*mouseHoldUntil);
+      if (killAt) until(*killAt);
 
       pollfd fds[5];
       int count = 0;
@@ -612,6 +647,11 @@ struct Host::Impl {
       ptyOpen = ReadPty();
     }
     if (pidfd >= 0) close(pidfd);
+    // The child is gone; jobs of its session that ignored the hang-up are not let off.
+    if (stopping) {
+      auto left = std::chrono::duration_cast<milliseconds>(killTime - Clock::now());
+      EndSession(pid, std::max(left, milliseconds(0)));
+    }
     stopRender = true;
     pc::NotifyChanged();
     render.join();
@@ -654,8 +694,8 @@ void Host::Resized() {
 }
 
 void Host::Stop() {
-  pid_t pid = child_.load();
-  if (pid > 0) kill(pid, SIGHUP);
+  impl_->stopRequested = true;
+  impl_->Wake();
 }
 
 }  // namespace host

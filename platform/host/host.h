@@ -43,6 +43,7 @@ struct HostOptions {
   bool reportsReleases = false;  // kitty protocol: modifier presses and releases arrive
   ColourMode colours = ColourMode::kAnsi16;
   int escapeTimeoutMs = 50;  // a lone ESC is the Esc key after this much quiet
+  int pasteSilenceMs = 500;  // a paste with no end marker ends after this much quiet
   int maxFps = 60;
 };
 
@@ -62,7 +63,9 @@ class Host {
   void Inject(std::vector<InputEvent> events);
   void InjectBytes(std::string_view bytes);  // as if the terminal had sent them
   void Resized();                            // the display's size changed
-  void Stop();                               // hang up the program (SIGHUP) and end Run
+  // Hangs up every job of the program's session (SIGHUP), kills what still runs after a
+  // short grace, and ends Run. Async-signal-safe.
+  void Stop();
   pid_t ChildPid() const { return child_.load(); }
   uint64_t Frames() const { return frames_.load(); }
 

@@ -322,26 +322,30 @@ void InputDecoder::Feed(std::string_view bytes, std::vector<InputEvent>& out) {
     size_t used = inPaste_ ? DecodePaste(at, out) : DecodeOne(at, out);
     if (used == 0) break;
     at += used;
+    if (inPaste_ && (pasteBytes_ += used) > kMaxPasteBytes) EndPaste(out);
   }
   pending_.erase(0, at);
   // Garbage that never completes must not hold the input forever.
   if (pending_.size() > kMaxSequence && !inPaste_) pending_.clear();
 }
 
+void InputDecoder::EndPaste(std::vector<InputEvent>& out) {
+  inPaste_ = false;
+  InputEvent e;
+  e.type = InputEvent::kPasteEnd;
+  out.push_back(e);
+}
+
 void InputDecoder::Expire(std::vector<InputEvent>& out) {
-  if (pending_.empty()) return;
   if (inPaste_) {
-    // A paste whose end marker never came: what arrived is still text.
+    // A paste whose end marker never came ends with the silence; what waits after it (the
+    // start of a key's sequence, a lone Esc) is typed input again.
+    EndPaste(out);
     std::string rest;
     rest.swap(pending_);
-    for (char c : rest)
-      if (static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) < 0x7F) {
-        InputEvent e = InputEvent::KeyPress(static_cast<uint8_t>(c), 0, static_cast<uint8_t>(c));
-        e.fromPaste = true;
-        out.push_back(e);
-      }
-    return;
+    Feed(rest, out);
   }
+  if (pending_.empty()) return;
   if (pending_ == "\x1b") {
     out.push_back(InputEvent::KeyPress(kEscape));
   } else if (pending_.size() == 2 && pending_[0] == kEsc &&
@@ -487,6 +491,7 @@ size_t InputDecoder::DecodeCsi(size_t at, uint8_t extraMods, std::vector<InputEv
       if (n == 200) {
         inPaste_ = true;
         pasteCr_ = false;
+        pasteBytes_ = 0;
         InputEvent b;
         b.type = InputEvent::kPasteBegin;
         out.push_back(b);
@@ -533,10 +538,7 @@ size_t InputDecoder::DecodeCsi(size_t at, uint8_t extraMods, std::vector<InputEv
 size_t InputDecoder::DecodePaste(size_t at, std::vector<InputEvent>& out) {
   std::string_view rest = std::string_view(pending_).substr(at);
   if (rest.substr(0, kPasteEnd.size()) == kPasteEnd) {
-    inPaste_ = false;
-    InputEvent e;
-    e.type = InputEvent::kPasteEnd;
-    out.push_back(e);
+    EndPaste(out);
     return kPasteEnd.size();
   }
   if (rest[0] == kEsc) {

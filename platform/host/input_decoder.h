@@ -5,7 +5,9 @@
 //
 // A sequence split across reads is kept until the rest arrives. A lone ESC is ambiguous
 // (the Esc key, or the start of a sequence): the caller calls Expire() after a short quiet
-// time, which turns what is pending into keys.
+// time, which turns what is pending into keys. A paste whose end marker never comes must
+// not swallow the keyboard: the caller calls Expire() after a longer silence inside a paste,
+// which ends it, and a paste ends by itself after kMaxPasteBytes.
 #pragma once
 
 #include <string>
@@ -18,9 +20,14 @@ namespace host {
 
 class InputDecoder {
  public:
+  static constexpr size_t kMaxPasteBytes = 1 << 20;
+
   void Feed(std::string_view bytes, std::vector<InputEvent>& out);
   // True when bytes wait for the rest of their sequence (the caller arms the time-out).
   bool Pending() const { return !pending_.empty(); }
+  // True between a paste's start marker and its end (the caller arms the paste silence).
+  bool InPaste() const { return inPaste_; }
+  // Pending bytes become keys; inside a paste, the paste ends first.
   void Expire(std::vector<InputEvent>& out);
   void Reset();
 
@@ -32,10 +39,12 @@ class InputDecoder {
   size_t DecodeSs3(size_t at, uint8_t extraMods, std::vector<InputEvent>& out);
   size_t DecodeText(size_t at, uint8_t extraMods, std::vector<InputEvent>& out);
   size_t DecodePaste(size_t at, std::vector<InputEvent>& out);
+  void EndPaste(std::vector<InputEvent>& out);
 
   std::string pending_;
   bool inPaste_ = false;
   bool pasteCr_ = false;  // the last pasted byte was CR: a following LF is the same line end
+  size_t pasteBytes_ = 0;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -28,8 +29,12 @@ class RecordingDisplay : public Display {
     bytes_.append(frame);
   }
   void Size(int& columns, int& rows) override {
-    columns = columns_;
-    rows = rows_;
+    columns = columns_.load();
+    rows = rows_.load();
+  }
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
   }
   std::string Bytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -39,7 +44,7 @@ class RecordingDisplay : public Display {
  private:
   mutable std::mutex mutex_;
   std::string bytes_;
-  int columns_, rows_;
+  std::atomic<int> columns_, rows_;
 };
 
 const uint16_t* Cells() {
@@ -190,6 +195,11 @@ void TestTerminal::SendWheel(int column, int row, bool up) {
   e.row = row - 1;
   e.button = up ? 64 : 65;
   Send(e);
+}
+
+void TestTerminal::Resize(int columns, int rows) {
+  impl_->display.Resize(columns, rows);
+  if (impl_->host) impl_->host->Resized();
 }
 
 void TestTerminal::SendBytes(std::string_view bytes) {

@@ -64,6 +64,8 @@ class TestTerminal {
   // press or release as the change from the last call says.
   void SendMouse(int column, int row, int buttons);
   void SendWheel(int column, int row, bool up);
+  // The pretend terminal takes a new size, as a user resizing the window.
+  void Resize(int columns, int rows);
   // Raw terminal bytes, decoded as if the terminal had sent them.
   void SendBytes(std::string_view bytes);
   void Send(const InputEvent& e);

@@ -234,6 +234,61 @@ TEST(InputDecoder, BracketedPasteArrivesAsTypedKeys) {
   // A pasted escape sequence never becomes a key: "[A" stays text, the ESC is dropped.
 }
 
+TEST(InputDecoder, APasteWithoutItsEndMarkerDoesNotLockTheKeyboard) {
+  struct Case {
+    const char* what;
+    std::string paste;              // fed first
+    bool silence;                   // then the terminal stays quiet (the caller's time-out)
+    std::string typed;              // fed next
+    std::vector<std::string> tail;  // the events from the paste's last key on
+  } cases[] = {
+      {"silence ends it",
+       "\x1b[200~ab",
+       true,
+       "\x1b[A",
+       {"key 62 text 62", "paste end", "key 110004 text 0"}},
+      // An Esc typed inside the paste waits as a possible end marker: after the silence it
+      // is the Esc key, and the keys after it are keys again.
+      {"Esc during the paste",
+       "\x1b[200~ab\x1b",
+       true,
+       "\x1b[1;5P",
+       {"key 62 text 62", "paste end", "key 110003 text 0", "Ctrl+key 11000E text 0"}},
+      {"an end marker split across reads",
+       "\x1b[200~ab\x1b[20",
+       false,
+       "1~c",
+       {"key 62 text 62", "paste end", "key 63 text 63"}},
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    std::vector<InputEvent> events;
+    decoder.Feed(c.paste, events);
+    if (c.silence) decoder.Expire(events);
+    decoder.Feed(c.typed, events);
+    EXPECT_FALSE(decoder.InPaste()) << c.what;
+    decoder.Expire(events);
+    std::vector<std::string> seen;
+    for (const InputEvent& e : events) seen.push_back(Describe(e));
+    ASSERT_GE(seen.size(), c.tail.size()) << c.what;
+    EXPECT_EQ(std::vector<std::string>(seen.end() - c.tail.size(), seen.end()), c.tail) << c.what;
+  }
+  // A paste that never falls silent ends at the size limit; then keys are keys again.
+  InputDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed("\x1b[200~", events);
+  std::string chunk(64 * 1024, 'x');
+  for (size_t fed = 0; fed <= InputDecoder::kMaxPasteBytes; fed += chunk.size()) {
+    events.clear();
+    decoder.Feed(chunk, events);
+  }
+  EXPECT_FALSE(decoder.InPaste());
+  events.clear();
+  decoder.Feed("\x1b[B", events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(BiosKey(events[0]), 0x5000);
+}
+
 TEST(InputDecoder, SequencesSplitAcrossReadsAndTheLoneEsc) {
   InputDecoder decoder;
   std::vector<InputEvent> events;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,75 @@ TEST(Routing, KeysGoBackToThePtyWhenTheProgramEndsOrCrashes) {
     h.term->SendText("crash\r");
     EXPECT_TRUE(h.term->WaitForText("got:crash"));
   }
+}
+
+TEST(Routing, APasteWithoutItsEndEndsAfterASilence) {
+  Held h(true);
+  TestTerminal& t = *h.term;
+  t.SendBytes("\x1b[200~hi");
+  EXPECT_EQ(h.Keys(2), (std::vector<uint16_t>{0x2368, 0x1769}));
+  // Esc and the arrows work again once the terminal has been quiet for a moment.
+  usleep(700 * 1000);
+  t.SendBytes("\x1b[A");
+  t.SendBytes("\x1b");
+  EXPECT_EQ(h.Keys(2), (std::vector<uint16_t>{0x4800, 0x011B}));
+}
+
+TEST(Routing, KeysTypedWhileTheScreenIsCoveredAreDropped) {
+  Held h(true);
+  TestTerminal& t = *h.term;
+  t.Resize(70, 25);
+  ASSERT_TRUE(
+      t.WaitUntil([&] { return t.Rendered().find("KRIL needs a terminal") != std::string::npos; }));
+  t.SendText("ab");
+  t.SendMouse(3, 3, 1);
+  t.SendMouse(3, 3, 0);
+  t.Press(kLeftShift);  // the shift flags still follow the modifier keys
+  EXPECT_TRUE(h.Flags(0x02));
+  t.Release(kLeftShift);
+  EXPECT_TRUE(h.Flags(0x00));
+  t.Resize(80, 25);
+  t.SendText("c");
+  EXPECT_EQ(h.Keys(1), (std::vector<uint16_t>{0x2E63}));
+  EXPECT_EQ(t.KeysWaiting(), 0);
+  int column, row, buttons;
+  t.MouseState(column, row, buttons);
+  EXPECT_NE(column, 3) << "the click on the covered screen reached the driver";
+}
+
+// A job that ignores the hang-up and termination, in a process group of its own (as the
+// command interpreter starts programs), ends with the host.
+TEST(Routing, StoppingTheHostEndsEveryJobOfItsSession) {
+  char tmpl[] = "/tmp/kril-host-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string pidFile = dir + "/pid";
+  TestOptions o;
+  o.program = "/bin/sh";
+  o.args = {"-c", HOST_TEST_PROGRAM " stubborn " + pidFile + "; echo after"};
+  auto term = std::make_unique<TestTerminal>(o);
+  ASSERT_TRUE(term->WaitForText("stubborn"));
+  FILE* f = std::fopen(pidFile.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(f, "%d", &pid), 1);
+  std::fclose(f);
+  auto start = Clock::now();
+  term.reset();  // the host is told to stop
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  auto gone = [pid] {
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return true;
+    char text[256] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const char* end = std::strrchr(text, ')');
+    return n == 0 || !end || end[2] == 'Z';
+  };
+  for (int i = 0; i < 100 && !gone(); ++i) usleep(20 * 1000);
+  EXPECT_TRUE(gone()) << "the stubborn job " << pid << " outlived the host";
+  if (!gone()) kill(pid, SIGKILL);
+  unlink(pidFile.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Demo, DrawsReadsKeysAndMouseAndRunsAHostCommand) {

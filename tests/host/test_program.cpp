@@ -1,7 +1,9 @@
 // A system program for the host's tests.
 //   test_program hold <stopfile>    holds the keyboard until <stopfile> exists
+//   test_program stubborn <pidfile> ignores SIGHUP and SIGTERM in a process group of its own
 //   test_program probe <outfile>    at start-up copies the screen into <outfile>, writes
 //                                   "[probe]" at the cursor and a line end
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +15,19 @@
 #include "platform/pc/session.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "stubborn") == 0) {
+    // A job in a process group of its own that ignores the hang-up and termination.
+    setpgid(0, 0);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    if (FILE* f = std::fopen(argv[2], "w")) {
+      std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+      std::fclose(f);
+    }
+    std::printf("stubborn\n");
+    std::fflush(stdout);
+    for (;;) pause();
+  }
   if (argc < 3 || !pc::BeginConsoleProgram()) return 2;
   std::string mode = argv[1];
   if (mode == "hold") {
