@@ -1,0 +1,33 @@
+# Refuses an include of a file-manager folder from a folder below it, which the link check
+# cannot see when the included code is inline. Run as: cmake -DSOURCE_DIR=<top> -P <this>
+set(layers state console dialogs panels fileops usermenu shell)
+# What each folder may include of the file manager's folders besides itself.
+set(allowed_state "")
+set(allowed_console state)
+set(allowed_dialogs state console)
+set(allowed_panels state console dialogs)
+set(allowed_fileops state console dialogs panels)
+set(allowed_usermenu state console dialogs panels)
+set(allowed_shell state console dialogs panels fileops usermenu)
+
+set(refused "")
+foreach(folder ${layers})
+  file(GLOB sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+      list(FIND layers ${target} is_layer)
+      list(FIND allowed_${folder} ${target} is_allowed)
+      if(NOT is_layer EQUAL -1 AND is_allowed EQUAL -1 AND NOT target STREQUAL folder)
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+        list(APPEND refused "${name}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(refused)
+  list(JOIN refused "\n  " text)
+  message(FATAL_ERROR "A folder includes one above it (state < console < dialogs < panels "
+                      "< fileops, usermenu < shell):\n  ${text}")
+endif()
