@@ -3,10 +3,14 @@
 //
 //   bench_dos                    Google Benchmark: both, and the ratio as a counter
 //   bench_dos --scan HOSTDIR     one scan in a fresh process (time it against ls -l)
+//   bench_dos --make DIR         DIR/many: 50,000 entries with 8.3 names
+//   bench_dos --make-long DIR    DIR/long: 50,000 entries with long names (all aliased)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +48,25 @@ uint64_t Scan(const std::string& hostDir) {
     ++n;
   }
   return sum + uint64_t(n);
+}
+
+// Entries of the shape AddManyEntries makes (every tenth a directory), under long names
+// that all take aliases.
+std::string MakeLongEntries(const std::string& root, int count) {
+  std::string dir = root + "/long";
+  mkdir(dir.c_str(), 0755);
+  char entry[64];
+  for (int i = 0; i < count; ++i) {
+    if (i % 10 == 0 && i) {
+      snprintf(entry, sizeof entry, "/Project Folder %05d", i);
+      mkdir((dir + entry).c_str(), 0755);
+      continue;
+    }
+    snprintf(entry, sizeof entry, "/Quarterly report %05d.data", i);
+    int fd = open((dir + entry).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) close(fd);
+  }
+  return dir;
 }
 
 double LsL(const std::string& dir) {
@@ -118,6 +141,10 @@ BENCHMARK(BM_FindScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(Scan(argv[2])));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--make-long") == 0) {
+    std::printf("%s\n", MakeLongEntries(argv[2], kEntries).c_str());
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--make") == 0) {
