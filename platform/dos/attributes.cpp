@@ -92,6 +92,14 @@ ssize_t GetDosAttrib(int dirFd, const char* name, const char* hostPath, uint8_t*
   return getxattr(hostPath, kXattr, buf, size);
 }
 
+}  // namespace
+
+bool AttributesNeedPath(int dirFd) {
+  return dirFd < 0 || g_noGetXattrAt;
+}
+
+namespace {
+
 bool ReadDosAttrib(const char* hostPath, uint32_t& attr, uint64_t& createTime, bool& haveCreate,
                    int dirFd = -1, const char* name = nullptr) {
   uint8_t buf[256];
@@ -110,8 +118,8 @@ bool IsDotName(std::string_view name) {
 
 }  // namespace
 
-uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
-                     bool statOk, int dirFd, bool withStored) {
+uint8_t AttributesOf(const std::string& hostPath, const std::string& hostName,
+                     const struct stat& st, bool statOk, int dirFd, bool withStored) {
   uint8_t attr = IsDotName(hostName) ? kHidden : 0;
   if (!statOk) return attr | kArchive;  // a dangling link: a plain empty file
   bool special = false;
@@ -124,8 +132,8 @@ uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, con
   uint32_t stored = 0;
   uint64_t ct;
   bool hc;
-  std::string name(dirFd >= 0 ? hostName : std::string_view());
-  if (withStored && ReadDosAttrib(hostPath.c_str(), stored, ct, hc, dirFd, name.c_str()))
+  const char* name = dirFd >= 0 ? hostName.c_str() : "";
+  if (withStored && ReadDosAttrib(hostPath.c_str(), stored, ct, hc, dirFd, name))
     attr |= uint8_t(stored & kStored);
   else if (S_ISREG(st.st_mode))
     attr |= kArchive;  // DOS marks every file it writes for the next backup

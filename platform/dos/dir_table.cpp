@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <map>
+#include <unordered_set>
 
 #include "platform/dos/internal.h"
 
@@ -24,35 +26,32 @@ constexpr size_t kMaxTables = 512;
 constexpr int64_t kRacyNanos = 50'000'000;
 
 // Never destroyed: tearing down big tables at exit would only cost time.
-auto& g_tables = *new std::unordered_map<std::string, std::unique_ptr<DirTable>>;
+auto& g_tables = *new std::unordered_map<std::string, std::shared_ptr<DirTable>>;
 uint64_t g_useClock = 0;
 uint64_t g_generation = 0;
-// Names the platform gave (aliases and ".EXE" views) with the host names behind them.
-struct GivenName {
-  std::string host;
-  bool executable;
-};
-// Kept in two halves: when the newer half is full the older one is dropped, so a walk
-// over millions of aliased names holds at most 2 x kGivenHalf of them, while a name any
-// recent listing gave is still known.
-constexpr size_t kGivenHalf = 16384;
-using GivenMap = std::unordered_map<std::string, GivenName>;
-auto& g_given = *new GivenMap;
-auto& g_givenOld = *new GivenMap;
 
-void Give(const std::string& dosName, const std::string& hostName, bool executable) {
-  if (g_given.size() >= kGivenHalf && !g_given.count(dosName)) {
-    g_givenOld.swap(g_given);
-    g_given.clear();
+// The tables whose aliases and ".EXE" views creation gives back (a file created under such
+// a name gets the host name behind it), newest first. They are the most recent tables
+// that gave such names: at least kMinGivers of them, and beyond those no more than
+// kGiverNames names in all, so a walk over millions of aliased names holds a bounded
+// number, while a name any recent listing gave is still known.
+constexpr size_t kMinGivers = 4;
+constexpr size_t kMaxGivers = 64;
+constexpr size_t kGiverNames = 32768;
+auto& g_givers = *new std::deque<std::shared_ptr<DirTable>>;
+
+void MakeGiver(DirTable& t) {
+  if (t.giver) return;
+  t.giver = true;
+  g_givers.push_front(t.shared_from_this());
+  size_t names = 0, kept = 0;
+  auto it = g_givers.begin();
+  for (; it != g_givers.end() && kept < kMaxGivers; ++it, ++kept) {
+    names += (*it)->entries.size();
+    if (kept >= kMinGivers && names > kGiverNames) break;
   }
-  g_given[dosName] = {hostName, executable};
-}
-
-const GivenName* Given(const std::string& dosName) {
-  auto it = g_given.find(dosName);
-  if (it != g_given.end()) return &it->second;
-  it = g_givenOld.find(dosName);
-  return it == g_givenOld.end() ? nullptr : &it->second;
+  for (auto j = it; j != g_givers.end(); ++j) (*j)->giver = false;
+  g_givers.erase(it, g_givers.end());
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -77,6 +76,7 @@ bool HasExtension(std::string_view host) {
 // The DOS name an entry has when no other entry competes for it; empty when it needs an
 // alias.
 std::string ShortCandidate(const DirEntry& e) {
+  if (e.hostName.size() > 12) return {};  // longer than any 8.3 name
   for (char c : e.hostName)
     if (uint8_t(c) >= 0x80) return {};
   std::string up = Upper(e.hostName);
@@ -129,20 +129,21 @@ void SortByName(std::vector<Keyed>& v, NameOf nameOf) {
 // Sorting the names finds the twins and gives the listing order in one step.
 void AssignNames(DirTable& t) {
   size_t n = t.entries.size();
-  std::vector<std::string> cand(n);
+  auto dosName = [&](uint32_t i) -> const std::string& { return t.entries[i].dosName; };
+  bool gives = false;
   std::vector<Keyed> keyed;
   keyed.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    cand[i] = ShortCandidate(t.entries[i]);
-    if (!cand[i].empty()) keyed.push_back({Prefix(cand[i]), uint32_t(i)});
+    DirEntry& e = t.entries[i];
+    e.dosName = ShortCandidate(e);
+    if (!e.dosName.empty()) keyed.push_back({Prefix(e.dosName), uint32_t(i)});
   }
-  SortByName(keyed, [&](uint32_t i) -> const std::string& { return cand[i]; });
-  std::vector<uint32_t> order, aliased;
+  SortByName(keyed, dosName);
+  std::vector<uint32_t> order;
   order.reserve(n);
-  std::vector<bool> winner(n, false);
   for (size_t k = 0; k < keyed.size();) {
     size_t end = k + 1;
-    while (end < keyed.size() && cand[keyed[end].index] == cand[keyed[k].index]) ++end;
+    while (end < keyed.size() && dosName(keyed[end].index) == dosName(keyed[k].index)) ++end;
     uint32_t best = keyed[k].index;
     for (size_t j = k + 1; j < end; ++j) {
       const DirEntry& a = t.entries[best];
@@ -151,55 +152,138 @@ void AssignNames(DirTable& t) {
       if ((bUpper && !aUpper) || (bUpper == aUpper && b.hostName < a.hostName))
         best = keyed[j].index;
     }
-    winner[best] = true;
-    t.entries[best].dosName = cand[best];
-    if (t.entries[best].exeView) Give(cand[best], t.entries[best].hostName, true);
+    for (size_t j = k; j < end; ++j)
+      if (keyed[j].index != best) t.entries[keyed[j].index].dosName.clear();
+    gives |= t.entries[best].exeView;
     order.push_back(best);
     k = end;
   }
-  for (size_t i = 0; i < n; ++i)
-    if (!winner[i]) aliased.push_back(uint32_t(i));
+  keyed = std::vector<Keyed>();
+  std::vector<Keyed> aliased;
+  aliased.reserve(n - order.size());
+  for (size_t i = 0; i < n; ++i) {
+    DirEntry& e = t.entries[i];
+    if (!e.dosName.empty()) continue;
+    e.dosName = AliasName(MakeAliasBase(e.hostName), 1, e.exeView);
+    aliased.push_back({Prefix(e.dosName), uint32_t(i)});
+  }
   if (!aliased.empty()) {
-    std::sort(aliased.begin(), aliased.end(), [&](uint32_t a, uint32_t b) {
-      return t.entries[a].hostName < t.entries[b].hostName;
-    });
-    std::unordered_map<std::string, uint32_t> taken;
+    gives = true;
     auto isReal = [&](const std::string& name) {
-      auto it = std::lower_bound(
-          order.begin(), order.end(), name,
-          [&](uint32_t i, const std::string& v) { return t.entries[i].dosName < v; });
-      return it != order.end() && t.entries[*it].dosName == name;
+      auto it = std::lower_bound(order.begin(), order.end(), name,
+                                 [&](uint32_t i, const std::string& v) { return dosName(i) < v; });
+      return it != order.end() && dosName(*it) == name;
     };
-    for (uint32_t i : aliased) {
-      DirEntry& e = t.entries[i];
-      AliasBase base = MakeAliasBase(e.hostName);
-      for (int k = 1;; ++k) {
-        std::string name = AliasName(base, k, e.exeView);
-        if (!isReal(name) && taken.emplace(name, i).second) {
-          e.dosName = std::move(name);
-          break;
+    // Nearly every alias is its host name's first one, unique in the directory. The rest
+    // (two host names with one first alias, or an alias an 8.3 name holds) take the first
+    // free number in bytewise order of their host names.
+    SortByName(aliased, dosName);
+    std::vector<uint32_t> numbered;
+    for (size_t k = 0; k < aliased.size();) {
+      size_t end = k + 1;
+      while (end < aliased.size() && dosName(aliased[end].index) == dosName(aliased[k].index))
+        ++end;
+      if (end - k > 1 || isReal(dosName(aliased[k].index)))
+        for (size_t j = k; j < end; ++j) numbered.push_back(aliased[j].index);
+      k = end;
+    }
+    if (!numbered.empty()) {
+      // Within a group the numbers go in bytewise order of host names, each the first one
+      // no 8.3 name holds. Only numbers from 10 up (the stem cut to five characters) can
+      // meet another group's: those are given last, in bytewise order of host names.
+      std::vector<Keyed> byGroup;
+      byGroup.reserve(numbered.size());
+      for (uint32_t i : numbered) byGroup.push_back({Prefix(dosName(i)), i});
+      std::sort(byGroup.begin(), byGroup.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const DirEntry &x = t.entries[a.index], &y = t.entries[b.index];
+        if (x.dosName != y.dosName) return x.dosName < y.dosName;
+        return x.hostName < y.hostName;
+      });
+      for (size_t i = 0; i < byGroup.size(); ++i) numbered[i] = byGroup[i].index;
+      byGroup = std::vector<Keyed>();
+      std::vector<uint32_t> late;
+      for (size_t k = 0; k < numbered.size();) {
+        size_t end = k + 1;
+        while (end < numbered.size() && dosName(numbered[end]) == dosName(numbered[k])) ++end;
+        const DirEntry& first = t.entries[numbered[k]];
+        AliasBase base = MakeAliasBase(first.hostName);
+        int number = 1;
+        for (size_t j = k; j < end; ++j) {
+          DirEntry& e = t.entries[numbered[j]];
+          std::string name;
+          for (; number < 10; ++number) {
+            name = AliasName(base, number, first.exeView);
+            if (!isReal(name)) break;
+          }
+          if (number < 10) {
+            e.dosName = std::move(name);
+            ++number;
+          } else {
+            late.push_back(numbered[j]);
+          }
+        }
+        k = end;
+      }
+      std::sort(late.begin(), late.end(), [&](uint32_t a, uint32_t b) {
+        return t.entries[a].hostName < t.entries[b].hostName;
+      });
+      std::unordered_set<std::string> taken;
+      for (uint32_t i : late) {
+        DirEntry& e = t.entries[i];
+        AliasBase base = MakeAliasBase(e.hostName);
+        for (int k = 10;; ++k) {
+          std::string name = AliasName(base, k, e.exeView);
+          if (!isReal(name) && taken.insert(name).second) {
+            e.dosName = std::move(name);
+            break;
+          }
         }
       }
-      Give(e.dosName, e.hostName, e.exeView);
+      // The numbered names leave their places: the rest keep their order, the numbered
+      // ones are sorted again and merged back.
+      std::vector<bool> moved(n, false);
+      for (uint32_t i : numbered) moved[i] = true;
+      std::vector<Keyed> renamed;
+      renamed.reserve(numbered.size());
+      size_t kept = 0;
+      for (const Keyed& a : aliased)
+        if (moved[a.index])
+          renamed.push_back({Prefix(dosName(a.index)), a.index});
+        else
+          aliased[kept++] = a;
+      aliased.resize(kept);
+      SortByName(renamed, dosName);
+      aliased.insert(aliased.end(), renamed.begin(), renamed.end());
+      renamed = std::vector<Keyed>();
+      std::inplace_merge(aliased.begin(), aliased.begin() + long(kept), aliased.end(),
+                         [&](const Keyed& a, const Keyed& b) {
+                           if (a.prefix != b.prefix) return a.prefix < b.prefix;
+                           return dosName(a.index) < dosName(b.index);
+                         });
     }
-    std::sort(aliased.begin(), aliased.end(),
-              [&](uint32_t a, uint32_t b) { return t.entries[a].dosName < t.entries[b].dosName; });
-    std::vector<uint32_t> merged(n);
-    std::merge(order.begin(), order.end(), aliased.begin(), aliased.end(), merged.begin(),
-               [&](uint32_t a, uint32_t b) { return t.entries[a].dosName < t.entries[b].dosName; });
+    std::vector<uint32_t> merged;
+    merged.reserve(n);
+    size_t a = 0, b = 0;
+    while (a < order.size() || b < aliased.size()) {
+      bool fromOrder = b == aliased.size() ||
+                       (a < order.size() && dosName(order[a]) < dosName(aliased[b].index));
+      merged.push_back(fromOrder ? order[a++] : aliased[b++].index);
+    }
     order.swap(merged);
   }
   t.Changed();
   t.SetOrder(std::move(order));
+  if (gives) MakeGiver(t);
 }
 
-std::unique_ptr<DirTable> Build(const std::string& hostDir, int& error) {
+std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
   int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return nullptr;
   }
-  auto t = std::make_unique<DirTable>();
+  auto t = std::make_shared<DirTable>();
   struct stat st;
   fstat(fd, &st);
   t->device = st.st_dev;
@@ -233,10 +317,18 @@ void EvictIfFull() {
   g_tables.erase(oldest);
 }
 
-// The cached table of a directory when it is still current; null otherwise.
 DirTable* Cached(const std::string& hostDir) {
   auto it = g_tables.find(hostDir);
   return it == g_tables.end() ? nullptr : it->second.get();
+}
+
+// The cached table of a directory for our own change: a table searches hold stays as
+// they saw it, and the cache goes on with a copy.
+DirTable* ForChange(const std::string& hostDir) {
+  auto it = g_tables.find(hostDir);
+  if (it == g_tables.end()) return nullptr;
+  if (it->second->searchRefs > 0) it->second = it->second->Copy();
+  return it->second.get();
 }
 
 void RefreshStamp(const std::string& hostDir, DirTable& t) {
@@ -311,6 +403,19 @@ const std::vector<uint32_t>& DirTable::Order() {
   return order_;
 }
 
+std::shared_ptr<DirTable> DirTable::Copy() const {
+  auto t = std::make_shared<DirTable>();
+  t->device = device;
+  t->inode = inode;
+  t->mtime = mtime;
+  t->racy = racy;
+  t->entries = entries;
+  t->lastUse = lastUse;
+  t->order_ = order_;
+  t->sorted_ = sorted_;
+  return t;
+}
+
 void DirTable::Changed() {
   sorted_ = false;
   dosIndexed_ = false;
@@ -345,7 +450,7 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
 }
 
 void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned char knownType) {
-  DirTable* t = Cached(hostDir);
+  DirTable* t = ForChange(hostDir);
   if (!t) return;
   if (t->ByHost().count(hostName)) {
     ForgetDir(hostDir);
@@ -384,18 +489,19 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
     return;
   }
   e.dosName = name;
-  if (e.exeView || name.find('~') != std::string::npos) Give(name, hostName, e.exeView);
+  bool gives = e.exeView || name.find('~') != std::string::npos;
   uint32_t i = uint32_t(t->entries.size());
   t->ByDos().emplace(e.dosName, i);
   t->ByHost().emplace(e.hostName, i);
   ++t->UpperCount()[upper];
   t->entries.push_back(std::move(e));
   t->Unsort();
+  if (gives) MakeGiver(*t);
   RefreshStamp(hostDir, *t);
 }
 
 void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool refresh) {
-  DirTable* t = Cached(hostDir);
+  DirTable* t = ForChange(hostDir);
   if (!t) {
     ++g_generation;  // what went is unknown: it may have been a directory
     return;
@@ -460,23 +566,25 @@ void ForgetDir(const std::string& hostDir) {
 }
 
 bool HostNameGiven(std::string_view dosName, std::string& hostName, bool& executable) {
-  const GivenName* found = Given(std::string(dosName));
-  if (!found) return false;
-  const GivenName& given = *found;
-  // The remembered host name must still give this name (an alias apart from its collision
-  // number), so a stale entry never renames a new file.
-  if (dosName.find('~') == std::string_view::npos) {
-    if (!given.executable || Upper(given.host) + ".EXE" != dosName) return false;
-  } else {
-    AliasBase base = MakeAliasBase(given.host);
-    size_t dot = dosName.find('.');
-    std::string_view ext = dot == std::string_view::npos ? "" : dosName.substr(dot + 1);
-    bool extOk = ext == base.ext || (base.ext.empty() && given.executable && ext == "EXE");
-    if (dosName.substr(0, 6) != base.stem || !extOk) return false;
+  for (const auto& t : g_givers) {
+    const DirEntry* e = t->FindDos(dosName);
+    if (!e) continue;
+    // The host name must still give this name (an alias apart from its collision number),
+    // so a name no listing gave an alias never renames a new file.
+    if (dosName.find('~') == std::string_view::npos) {
+      if (!e->exeView || Upper(e->hostName) + ".EXE" != dosName) continue;
+    } else {
+      AliasBase base = MakeAliasBase(e->hostName);
+      size_t dot = dosName.find('.');
+      std::string_view ext = dot == std::string_view::npos ? "" : dosName.substr(dot + 1);
+      bool extOk = ext == base.ext || (base.ext.empty() && e->exeView && ext == "EXE");
+      if (dosName.substr(0, 6) != base.stem || !extOk) continue;
+    }
+    hostName = e->hostName;
+    executable = e->exeView;
+    return true;
   }
-  hostName = given.host;
-  executable = given.executable;
-  return true;
+  return false;
 }
 
 }  // namespace dos::detail

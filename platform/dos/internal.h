@@ -67,14 +67,17 @@ struct NameHash {
 };
 using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
-// The listing of one host directory with its DOS names.
-struct DirTable {
+// The listing of one host directory with its DOS names. Searches share it: while one
+// holds it (searchRefs) it is never changed, our own changes go to a copy.
+struct DirTable : std::enable_shared_from_this<DirTable> {
   dev_t device = 0;
   ino_t inode = 0;
   timespec mtime{};
   bool racy = false;  // built in the same clock tick as the last change: check again
   std::vector<DirEntry> entries;
   uint64_t lastUse = 0;
+  int searchRefs = 0;
+  bool giver = false;  // among the recent tables whose names creation gives back
 
   const DirEntry* FindDos(std::string_view upperName);
   const DirEntry* FindHost(std::string_view hostName);
@@ -86,9 +89,10 @@ struct DirTable {
   // Built on first use: a listing needs no index, most lookups only the DOS names.
   NameIndex& ByDos();
   NameIndex& ByHost();
-  NameIndex& UpperCount();            // case twins share a key
-  void Changed();                     // entries renamed: the lazy parts are rebuilt when needed
-  void Unsort() { sorted_ = false; }  // entries added or removed, indexes kept up to date
+  NameIndex& UpperCount();  // case twins share a key
+  void Changed();           // entries renamed: the lazy parts are rebuilt when needed
+  std::shared_ptr<DirTable> Copy() const;  // the listing and its order, indexes rebuilt lazily
+  void Unsort() { sorted_ = false; }       // entries added or removed, indexes kept up to date
 
  private:
   NameIndex byDos_, byHost_, upperCount_;
@@ -229,8 +233,11 @@ int FromErrno(int err, int notFound);  // notFound: kFileNotFound or kPathNotFou
 
 // dirFd: an open descriptor of the directory holding hostName, or -1.
 // stored = false: the bits the host alone gives, without reading the stored ones.
-uint8_t AttributesOf(const std::string& hostPath, std::string_view hostName, const struct stat& st,
-                     bool statOk, int dirFd = -1, bool stored = true);
+uint8_t AttributesOf(const std::string& hostPath, const std::string& hostName,
+                     const struct stat& st, bool statOk, int dirFd = -1, bool stored = true);
+// False when AttributesOf reads the stored bits by dirFd and hostName alone (hostPath may
+// then be left empty).
+bool AttributesNeedPath(int dirFd);
 uint32_t DosTimeOf(const timespec& mtime);
 // Seconds since the epoch of a local date and time (mktime without its zone file reads).
 int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second);

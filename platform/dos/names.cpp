@@ -1,5 +1,7 @@
 // DOS names over host names: the characters of 8.3 names, case mapping in code page 437,
 // the stable aliases of host names that are not 8.3 names, and DOS wildcard matching.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -62,11 +64,11 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
   return cp;
 }
 
-// The characters of a host name an alias may show: upper-case listing characters, Latin
-// letters without their accents, nothing else.
-std::string Clean(std::string_view s) {
+// The first `most` characters of a host name an alias may show: upper-case listing
+// characters, Latin letters without their accents, nothing else.
+std::string Clean(std::string_view s, size_t most) {
   std::string out;
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = 0; i < s.size() && out.size() < most;) {
     uint32_t cp = NextCodePoint(s, i);
     char c = 0;
     if (cp < 0x80) {
@@ -218,8 +220,11 @@ AliasBase MakeAliasBase(std::string_view hostName) {
   size_t dot = body.rfind('.');
   std::string_view stemPart = body.substr(0, dot);
   std::string_view extPart = dot == std::string_view::npos ? "" : body.substr(dot + 1);
-  std::string stem = Clean(stemPart), ext = Clean(extPart);
-  std::string two = (stem + ext).substr(0, 2);
+  // Only the first cleaned characters are used: two of the stem (the extension's when the
+  // stem has fewer) and three of the extension.
+  std::string stem = Clean(stemPart, 2), ext = Clean(extPart, 3);
+  std::string two = stem;
+  for (size_t i = 0; two.size() < 2 && i < ext.size(); ++i) two += ext[i];
   while (two.size() < 2) two += '_';
   uint32_t h = Fnv1a(hostName);
   unsigned folded = (h >> 16 ^ h) & 0xFFFF;
@@ -227,18 +232,30 @@ AliasBase MakeAliasBase(std::string_view hostName) {
   AliasBase base;
   base.stem = two;
   for (int shift = 12; shift >= 0; shift -= 4) base.stem += kHex[folded >> shift & 0xF];
-  base.ext = ext.substr(0, 3);
+  base.ext = std::move(ext);
   return base;
 }
 
 std::string AliasName(const AliasBase& base, int number, bool exeView) {
-  std::string tail(1, '~');
-  tail += std::to_string(number);
-  std::string name = base.stem.substr(0, 8 - tail.size()) + tail;
-  if (!base.ext.empty())
-    name += "." + base.ext;
-  else if (exeView)
+  char digits[12];
+  int count = 0;
+  for (unsigned v = unsigned(number); count == 0 || v; v /= 10)
+    digits[count++] = char('0' + v % 10);
+  char tail[16];
+  int tailLen = 0;
+  tail[tailLen++] = '~';
+  while (count) tail[tailLen++] = digits[--count];
+  size_t stemLen = std::min(base.stem.size(), size_t(8 - tailLen));
+  std::string name;
+  name.reserve(12);
+  name.append(base.stem, 0, stemLen);
+  name.append(tail, size_t(tailLen));
+  if (!base.ext.empty()) {
+    name += '.';
+    name += base.ext;
+  } else if (exeView) {
     name += ".EXE";
+  }
   return name;
 }
 

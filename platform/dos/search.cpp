@@ -15,22 +15,26 @@
 namespace dos {
 
 struct SearchState {
-  struct Item {
-    std::string dosName, hostName;
-    uint8_t type;
-    bool dotEntry;  // "." or "..": its host path is hostName itself
-  };
+  // Entries of the table in listing order, "." and ".." as kDot and kDotDot before them.
+  static constexpr uint32_t kDot = 0xFFFFFFFF, kDotDot = 0xFFFFFFFE;
   std::string hostDir;
   int dirFd = -1;
-  std::vector<Item> items;
+  std::shared_ptr<detail::DirTable> table;  // unchanged while the search holds it
+  std::vector<uint32_t> items;
   size_t next = 0;
   uint8_t mask = 0;
   bool withStored = true;
   std::string scratch;  // host path of the entry being read
 
+  explicit SearchState(std::shared_ptr<detail::DirTable> t) : table(std::move(t)) {
+    ++table->searchRefs;
+  }
   ~SearchState() {
+    --table->searchRefs;
     if (dirFd >= 0) close(dirFd);
   }
+  SearchState(const SearchState&) = delete;
+  SearchState& operator=(const SearchState&) = delete;
 };
 
 namespace {
@@ -45,31 +49,36 @@ std::string ParentHost(const std::string& dir) {
 // Fills `rec` from the next item the mask admits; false at the end.
 bool Advance(SearchState& s, SearchRec& rec) {
   while (s.next < s.items.size()) {
-    const SearchState::Item& it = s.items[s.next++];
+    uint32_t item = s.items[s.next++];
     struct stat st;
-    bool ok;
-    const std::string* path;
-    if (it.dotEntry) {
-      path = &it.hostName;
-      ok = stat(path->c_str(), &st) == 0;
-      if (!ok) continue;
-    } else {
+    if (item == SearchState::kDot || item == SearchState::kDotDot) {
+      bool dot = item == SearchState::kDot;
+      if (stat((dot ? s.hostDir : ParentHost(s.hostDir)).c_str(), &st) != 0) continue;
+      if (kDirectory & ~s.mask) continue;
+      rec.attr = kDirectory;
+      rec.time = DosTimeOf(st.st_mtim);
+      rec.size = 0;
+      rec.name = dot ? "." : "..";
+      rec.link = false;
+      return true;
+    }
+    const DirEntry& e = s.table->entries[item];
+    s.scratch.clear();
+    if (s.withStored && AttributesNeedPath(s.dirFd)) {
       s.scratch.assign(s.hostDir);
       if (s.hostDir != "/") s.scratch += '/';
-      s.scratch += it.hostName;
-      path = &s.scratch;
-      ok = fstatat(s.dirFd, it.hostName.c_str(), &st, 0) == 0;
-      if (!ok && fstatat(s.dirFd, it.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        continue;  // gone since the listing
+      s.scratch += e.hostName;
     }
-    uint8_t attr = it.dotEntry ? uint8_t(kDirectory)
-                               : AttributesOf(*path, it.hostName, st, ok, s.dirFd, s.withStored);
+    bool ok = fstatat(s.dirFd, e.hostName.c_str(), &st, 0) == 0;
+    if (!ok && fstatat(s.dirFd, e.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;  // gone since the listing
+    uint8_t attr = AttributesOf(s.scratch, e.hostName, st, ok, s.dirFd, s.withStored);
     if (attr & (kHidden | kSystem | kDirectory) & ~s.mask) continue;
     rec.attr = attr;
     rec.time = DosTimeOf(st.st_mtim);
     rec.size = ok && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-    rec.name = it.dosName;
-    rec.link = it.type == DT_LNK;
+    rec.name = e.dosName;
+    rec.link = e.type == DT_LNK;
     return true;
   }
   return false;
@@ -85,29 +94,29 @@ int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   if (attr == kVolumeId) return kNoMoreFiles;
   if (r.parts.empty()) return kNoMoreFiles;
   bool wild = HasWildcards(r.lastDos);
-  DirTable* t = GetDirTable(r.hostDir, err);
-  if (!t) return FromErrno(err, kPathNotFound);
+  DirTable* t = r.table;
+  if (!t) return kPathNotFound;
 
-  auto s = std::make_shared<SearchState>();
+  auto s = std::make_shared<SearchState>(t->shared_from_this());
   s->hostDir = r.hostDir;
   constexpr uint8_t kTakesAll = kHidden | kSystem | kDirectory;
   s->withStored = !(attr & kNoStoredAttributes) || (attr & kTakesAll) != kTakesAll;
   s->mask = attr & ~kNoStoredAttributes;
   if (wild) {
     if (r.parts.size() > 1) {
-      for (const char* dot : {".", ".."})
-        if (WildMatch(r.lastDos, dot))
-          s->items.push_back({dot, dot[1] ? ParentHost(r.hostDir) : r.hostDir, DT_DIR, true});
+      if (WildMatch(r.lastDos, ".")) s->items.push_back(SearchState::kDot);
+      if (WildMatch(r.lastDos, "..")) s->items.push_back(SearchState::kDotDot);
     }
-    s->items.reserve(t->entries.size() + 2);
-    for (uint32_t i : t->Order()) {
-      const DirEntry& e = t->entries[i];
-      if (WildMatch(r.lastDos, e.dosName))
-        s->items.push_back({e.dosName, e.hostName, e.type, false});
+    const std::vector<uint32_t>& order = t->Order();
+    if (r.lastDos == "*.*") {
+      s->items.insert(s->items.end(), order.begin(), order.end());
+    } else {
+      for (uint32_t i : order)
+        if (WildMatch(r.lastDos, t->entries[i].dosName)) s->items.push_back(i);
     }
   } else if (r.exists) {
     const DirEntry* e = t->FindHost(r.hostName);
-    s->items.push_back({r.parts.back(), r.hostName, e ? e->type : uint8_t(DT_UNKNOWN), false});
+    if (e) s->items.push_back(uint32_t(e - t->entries.data()));
   }
   s->dirFd = open(r.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (s->dirFd < 0) return FromErrno(errno, kPathNotFound);
@@ -133,8 +142,10 @@ int GetLongName(const SearchRec& rec, LongName& name) {
   name = LongName{};
   const SearchState* s = rec.state.get();
   if (!s || s->next == 0) return kNoMoreFiles;
-  const SearchState::Item& it = s->items[s->next - 1];
-  name.id = it.dotEntry ? it.dosName : it.hostName;
+  uint32_t item = s->items[s->next - 1];
+  name.id = item == SearchState::kDot      ? "."
+            : item == SearchState::kDotDot ? ".."
+                                           : s->table->entries[item].hostName;
   name.text = DisplayText(name.id);
   return kOk;
 }

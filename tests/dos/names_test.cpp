@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
@@ -128,6 +131,56 @@ TEST(Names, CaseTwinsTakeTheNameByRule) {
     EXPECT_EQ(listing["FOO.TXT"], c.owner);
     EXPECT_EQ(listing.size(), c.hosts.size());
   }
+}
+
+// Thousands of long names with one prefix share many a hash: each group of an alias stem
+// is numbered from ~1 in bytewise order of its host names, skipping a number an 8.3 name
+// holds, and no two entries share a DOS name.
+TEST(Names, AliasNumbersFollowHostOrderWithinTheirStem) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  for (int i = 0; i < 4000; ++i) {
+    char name[40];
+    snprintf(name, sizeof name, "Quarterly report %05d.data", i);
+    d.Write(name, "");
+  }
+  auto first = Listing("D:");
+  // An 8.3 host name equal to an alias of a twin group takes that name from the alias.
+  std::string held;
+  std::map<std::string, std::vector<std::string>> groups;  // stem without number, ext
+  for (auto& [dos, host] : first) {
+    size_t tilde = dos.find('~');
+    ASSERT_NE(tilde, std::string::npos) << dos;
+    std::string key = dos.substr(0, tilde) + dos.substr(dos.find('.'));
+    groups[key].push_back(dos);
+    if (held.empty() && dos.substr(tilde, 2) == "~2") held = dos.substr(0, tilde) + "~1.DAT";
+  }
+  ASSERT_FALSE(held.empty()) << "no twin group in the fixture";
+  d.Write(held, "real");
+  auto listing = Listing("D:");
+  EXPECT_EQ(listing.size(), 4001u);  // unique DOS names: none lost in the map
+  EXPECT_EQ(listing[held], held);
+  groups.clear();
+  for (auto& [dos, host] : listing) {
+    if (dos == held) continue;
+    size_t tilde = dos.find('~');
+    groups[dos.substr(0, tilde) + dos.substr(dos.find('.'))].push_back(dos);
+  }
+  size_t twins = 0;
+  for (auto& [key, names] : groups) {
+    std::vector<std::pair<std::string, int>> byHost;  // host name, number
+    for (const std::string& dos : names)
+      byHost.push_back({listing[dos], std::stoi(dos.substr(dos.find('~') + 1))});
+    std::sort(byHost.begin(), byHost.end());
+    int expect = 1;
+    for (auto& [host, number] : byHost) {
+      if (key.substr(0, 6) + "~" + std::to_string(expect) + ".DAT" == held) ++expect;
+      EXPECT_EQ(number, expect) << host;
+      ++expect;
+    }
+    twins += names.size() > 1;
+  }
+  EXPECT_GT(twins, 10u);
 }
 
 TEST(Names, LookupByAliasAndAnyCase) {
