@@ -12,11 +12,6 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\:");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string BackupNameOf(const std::string& path) {
   size_t slash = path.find_last_of("\\:");
   size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
@@ -119,46 +114,43 @@ bool FileEditor::SaveAs() {
 }
 
 bool FileEditor::SaveFile() {
-  // The old file stays whole until the new text is safely on disk beside it: a failed
-  // write (disk full, no permission) must never leave a truncated file behind.
+  // The old file stays whole until the new text is safely on disk: the text goes into a
+  // private temporary file in the directory of the file the name finally stands for (a
+  // symbolic link is followed to its last target), which then replaces that file in one
+  // atomic step, synced before and after. A failed write (disk full, no permission) or a
+  // crash never leaves a truncated file behind, and a link stays a link.
   uint8_t attr = 0;
   bool exists = dos::GetAttr(fileName, attr) == dos::kOk;
   if (exists && (attr & (dos::kReadOnly | dos::kDirectory))) {
     Editors().dialog(kEdCreateError, fileName, nullptr);
     return false;
   }
-  // Renaming over a symbolic link would replace the link and leave its target as it was:
-  // a link's target is written in place instead.
-  if (exists && IsLink(fileName)) return WriteInPlace();
-  std::string dir = DirectoryOf(fileName), temp;
   dos::Handle h = dos::kNoHandle;
-  int err = dos::kFileExists;
-  for (int n = 0; n < 1000 && err == dos::kFileExists; ++n) {
-    std::string num = std::to_string(n);
-    temp = dir + "KRIL" + std::string(4 - num.size(), '0') + num + ".$$$";
-    err = dos::CreateNew(temp, 0, h);
-  }
+  int err = dos::CreateTempFor(fileName, h);
+  // A file one may write in a folder one may not: no temporary file can be made beside
+  // it, so it is written in place.
+  if (err == dos::kAccessDenied && exists) return WriteInPlace();
   if (err != dos::kOk) {
     Editors().dialog(kEdCreateError, fileName, nullptr);
     return false;
   }
-  bool ok = WriteAll(h, buffer.Part1()) && WriteAll(h, buffer.Part2());
-  ok = dos::Close(h) == dos::kOk && ok;
-  if (!ok) {
-    dos::Erase(temp);
+  if (!WriteAll(h, buffer.Part1()) || !WriteAll(h, buffer.Part2())) {
+    dos::AbandonTemp(h);
     Editors().dialog(kEdWriteError, fileName, nullptr);
     return false;
   }
-  if (exists) dos::SetAttr(temp, static_cast<uint8_t>(attr & ~dos::kReadOnly));
-  if (exists && (Editors().flags & kEfBackupFiles)) {
+  if (exists) dos::SetHandleAttr(h, static_cast<uint8_t>(attr & ~dos::kReadOnly));
+  if (exists && (Editors().flags & kEfBackupFiles) && !IsLink(fileName)) {
     std::string bak = BackupNameOf(fileName);
     dos::Erase(bak);
-    if (dos::Rename(fileName, bak) != dos::kOk) exists = true;
+    dos::Rename(fileName, bak);
   }
-  err = dos::ReplaceFile(temp, fileName, true);
+  err = dos::CommitTemp(
+      h, fileName,
+      dos::kTempReplace | dos::kTempDurable | dos::kTempKeepMode | dos::kTempFollowLink);
   if (err != dos::kOk) {
-    dos::Erase(temp);
-    Editors().dialog(kEdCreateError, fileName, nullptr);
+    bool full = err == dos::kDiskFull || err == dos::kWriteFault;
+    Editors().dialog(full ? kEdWriteError : kEdCreateError, fileName, nullptr);
     return false;
   }
   modified = false;
@@ -167,12 +159,24 @@ bool FileEditor::SaveFile() {
 }
 
 bool FileEditor::WriteInPlace() {
+  // Rewritten in place, the file is whole again only when the last byte is written: the
+  // free space must hold the whole new text before the first byte is overwritten, and the
+  // file is cut to its new length only at the end.
+  uint64_t size = buffer.Part1().size() + buffer.Part2().size();
   dos::Handle h = dos::kNoHandle;
-  if (dos::Create(fileName, 0, h) != dos::kOk) {
+  if (dos::Open(fileName, dos::kWrite, h) != dos::kOk) {
     Editors().dialog(kEdCreateError, fileName, nullptr);
     return false;
   }
-  bool ok = WriteAll(h, buffer.Part1()) && WriteAll(h, buffer.Part2());
+  int64_t free = dos::DiskFreeAt(fileName);
+  if (free < 0 || static_cast<uint64_t>(free) < size) {
+    dos::Close(h);
+    Editors().dialog(kEdWriteError, fileName, nullptr);
+    return false;
+  }
+  size_t none = 0;
+  bool ok = WriteAll(h, buffer.Part1()) && WriteAll(h, buffer.Part2()) &&
+            dos::Write(h, "", 0, none) == dos::kOk && dos::SyncFile(h) == dos::kOk;
   ok = dos::Close(h) == dos::kOk && ok;
   if (!ok) {
     Editors().dialog(kEdWriteError, fileName, nullptr);

@@ -1,0 +1,163 @@
+// Saving safely: through symbolic links the final target is replaced whole and the links
+// stay links; a failed write leaves the old file as it was; a file one may write in a
+// folder one may not is written in place.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "tests/editor/editor_fixture.h"
+
+namespace editor_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `body` in a child process (for limits that must not touch the test); its exit code,
+// or -1 when it did not exit.
+int InChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One editor run in this process (the child's): "X" typed at the start, F2; 0 when the
+// screen then shows `message` (or no message is looked for).
+int EditAndSave(const std::string& dosName, const std::string& message) {
+  hl::Start();
+  dos::SetCurrentDrive(4);
+  hl::Text("X");
+  hl::Key(0, kb::kF2 >> 8);
+  std::string arg = dosName;
+  char* argv[] = {const_cast<char*>("KRILEDIT"), arg.data(), nullptr};
+  try {
+    kriledit::EditorMain(2, argv);
+  } catch (const hl::ScriptEnded&) {
+  }
+  if (message.empty()) return 0;
+  for (const std::string& row : hl::Screen())
+    if (row.find(message) != std::string::npos) return 0;
+  return 1;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteHost(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+TEST_F(EditorTest, SavingThroughLinksReplacesTheFinalTargetWhole) {
+  kril::test::TempDir outside;  // a folder no drive maps
+  struct Case {
+    const char* what;
+    std::string target;                                      // host path of the real file
+    std::vector<std::pair<std::string, std::string>> links;  // link (relative to E:), text
+  };
+  const Case cases[] = {
+      {"a link beside its target", dir_ + "/real.txt", {{"link.txt", "real.txt"}}},
+      {"a chain of links into another folder",
+       dir_ + "/other/real.txt",
+       {{"link.txt", "sub/next"}, {"sub/next", "../other/real.txt"}}},
+      {"a link to a file outside every drive",
+       outside.path() + "/real.txt",
+       {{"link.txt", outside.path() + "/real.txt"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    fs::remove_all(dir_ + "/sub");
+    fs::remove_all(dir_ + "/other");
+    fs::remove(dir_ + "/link.txt");
+    fs::remove(dir_ + "/real.txt");
+    fs::create_directories(dir_ + "/sub");
+    fs::create_directories(dir_ + "/other");
+    WriteHost(c.target, "old\r\n");
+    chmod(c.target.c_str(), 0640);
+    for (const auto& [link, text] : c.links)
+      ASSERT_EQ(symlink(text.c_str(), (dir_ + "/" + link).c_str()), 0);
+    ino_t before = InodeOf(c.target);
+    std::vector<std::string> targetDir = Names(fs::path(c.target).parent_path());
+
+    Type("X");
+    Key(kb::kF2);
+    Run({"E:\\LINK.TXT"});
+    EXPECT_EQ(ReadHost(c.target), "Xold\r\n");
+    EXPECT_NE(InodeOf(c.target), before) << "rewritten in place, not replaced";
+    struct stat st {};
+    ASSERT_EQ(stat(c.target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const auto& [link, text] : c.links) {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(dir_ + "/" + link, ec).string(), text) << link;
+    }
+    EXPECT_EQ(Names(fs::path(c.target).parent_path()), targetDir) << "a temporary was left";
+  }
+}
+
+// The write of the new text fails half-way (a file size limit stands for a full disk):
+// the old file, plain or behind a link, keeps every byte.
+TEST_F(EditorTest, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string big(1 << 20, 'o');
+  for (bool viaLink : {false, true}) {
+    SCOPED_TRACE(viaLink ? "through a link" : "plain file");
+    fs::remove(dir_ + "/link.txt");
+    Write("real.txt", big);
+    if (viaLink) {
+      ASSERT_EQ(symlink("real.txt", (dir_ + "/link.txt").c_str()), 0);
+    }
+    std::string name = viaLink ? "E:\\LINK.TXT" : "E:\\REAL.TXT";
+    int status = InChild([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{512 * 1024, 512 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return EditAndSave(name, "Error writing file " + name + ".");
+    });
+    EXPECT_EQ(status, 0) << "no write error shown";
+    EXPECT_EQ(Read("real.txt"), big);
+    std::vector<std::string> left = Names(dir_);
+    EXPECT_EQ(left.size(), viaLink ? 2u : 1u) << "a temporary was left";
+  }
+}
+
+TEST_F(EditorTest, AWritableFileInAnUnwritableFolderIsSavedInPlace) {
+  drives_.Dir('E').OpenToAll();
+  drives_.Dir('E').MakeDir("ro");
+  Write("ro/f.txt", "old\r\n");
+  chmod((dir_ + "/ro/f.txt").c_str(), 0666);
+  chmod((dir_ + "/ro").c_str(), 0755);
+  ino_t before = InodeOf(dir_ + "/ro/f.txt");
+  int status = kril::test::RunAsNobody([] { return EditAndSave("E:\\RO\\F.TXT", ""); });
+  if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read("ro/f.txt"), "Xold\r\n");
+  EXPECT_EQ(InodeOf(dir_ + "/ro/f.txt"), before);
+  EXPECT_EQ(Names(dir_ + "/ro"), std::vector<std::string>{"f.txt"});
+}
+
+}  // namespace
+}  // namespace editor_test
