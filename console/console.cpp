@@ -9,6 +9,8 @@
 #include "platform/pc/pc.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 int ScreenColumns = 80;
 int ScreenRows = 25;
 int PanelRows = 18;
@@ -303,3 +305,5 @@ void DrawClock() {
     }
   }
 }
+
+}  // namespace krilmain

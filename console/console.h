@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace krilmain {
+
 // --- Colours -------------------------------------------------------------------------------
 
 enum TextColour : int {
@@ -205,3 +207,5 @@ bool MouseAnyButton();
 
 // " 9:05:07" at row 1, columns 73-80, 0x71 (0x70 monochrome); nothing while SnowCheck is on.
 void DrawClock();
+
+}  // namespace krilmain

@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "dialogs/modal_input.h"
 
+namespace krilmain {
+
 namespace {
 
 void WriteAt(int column, int row, std::string_view text) {
@@ -141,3 +143,5 @@ void ShowProgress(int64_t done, int64_t total) {
   WriteAt(kBarColumn, kBarRow, std::string(cells, '\xDB'));
   MouseShow();
 }
+
+}  // namespace krilmain

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 // The outer rectangle is columns x .. x + w - 1, rows y .. y + h - 1; the frame lies one
 // row and two columns inside it, the shadow to the right and below. Leaves the colours set
 // to (background, foreground). The usable inside is columns x + 3 .. x + w - 4 and rows
@@ -71,3 +73,5 @@ void ProgressBox(std::string_view title, int height);
 // Fills done / total x 20 cells of the bar (rounded, at most 20); cells are only added.
 void ShowProgress(int64_t done, int64_t total);
 int ProgressCells(int64_t done, int64_t total);
+
+}  // namespace krilmain

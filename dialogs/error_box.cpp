@@ -8,6 +8,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr std::string_view kErrorTexts[] = {
@@ -64,3 +66,5 @@ void ShowErrorOverScreen() {
   RestoreScreen(ScratchScreen);
   MouseShow();
 }
+
+}  // namespace krilmain

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace krilmain {
+
 // The message of an error code, spaces included; empty for 0 or an unknown code.
 std::string_view ErrorText(int code);
 
@@ -12,3 +14,5 @@ std::string_view ErrorText(int code);
 void ErrorBox();
 // ErrorBox over the current screen, which is saved into ScratchScreen and restored.
 void ShowErrorOverScreen();
+
+}  // namespace krilmain

@@ -2,6 +2,8 @@
 
 #include "console/console.h"
 
+namespace krilmain {
+
 bool ModalInput::LeftDown() const {
   return (buttons & kLeftButton) != 0;
 }
@@ -25,3 +27,5 @@ ModalInput PollInput(Clock clock) {
 void WaitAltReleased(Clock clock) {
   WaitWhile([] { return (ShiftState() & kAltKey) != 0; }, clock);
 }
+
+}  // namespace krilmain

@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 
+namespace krilmain {
+
 struct ModalInput {
   static constexpr int kNoKey = -1;
   int key = kNoKey;  // the character; 0 for an extended key
@@ -39,3 +41,5 @@ void WaitWhile(Held held, Clock clock) {
 
 // Until the Alt key is up.
 void WaitAltReleased(Clock clock);
+
+}  // namespace krilmain

@@ -9,6 +9,8 @@
 #include "platform/dos/dos.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 void WriteAt(int column, int row, std::string_view text) {
   GotoXY(column, row);
   Write(text);
@@ -71,3 +73,5 @@ void ShowStep(const OpProgress& progress) {
   DrawClock();
   ShowProgress(progress.done, progress.total);
 }
+
+}  // namespace krilmain

@@ -8,6 +8,8 @@
 #include "dialogs/dialog.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 void WriteAt(int column, int row, std::string_view text);
 
 // LeftCursorName or RightCursorName of Cfg.
@@ -37,3 +39,5 @@ bool SamePanelDrives();
 // True when the full path is a symbolic link on the host (walks and attribute changes
 // leave what it points to alone).
 bool IsLink(std::string_view path);
+
+}  // namespace krilmain

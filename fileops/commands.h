@@ -7,3 +7,5 @@
 #include "fileops/print.h"
 #include "fileops/rename.h"
 #include "fileops/tree_commands.h"
+
+namespace krilmain {}  // namespace krilmain

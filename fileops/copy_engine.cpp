@@ -7,6 +7,8 @@
 #include "platform/dos/dos.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 std::string Join(std::string_view dir, std::string_view name) {
@@ -183,3 +185,5 @@ void MoveFile(std::string_view source, std::string_view target, std::string_view
   dos::FindClose(rec);
   MoveFileAs(source, target, name, size, link, -1, progress);
 }
+
+}  // namespace krilmain

@@ -6,6 +6,8 @@
 
 #include "fileops/progress.h"
 
+namespace krilmain {
+
 // Bytes handed to the DOS copy service per call, between two progress steps.
 constexpr uint64_t kCopyBlockBytes = 1u << 20;
 
@@ -36,3 +38,5 @@ void CopyFileKnown(std::string_view source, std::string_view target, std::string
 // MoveFile for a walk that knows whether the source is a symbolic link.
 void MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
                 int64_t size, bool link, int attr, OpProgress& progress);
+
+}  // namespace krilmain

@@ -12,6 +12,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 bool OverwriteAll = false;
 
 void ClearOverwriteAll() {
@@ -177,3 +179,5 @@ std::string NextCursorName() {
   }
   return std::string(EntryName(panel.entries[index]));
 }
+
+}  // namespace krilmain

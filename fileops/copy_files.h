@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 // Set by the answer "All"; the main loop clears it at the start of every turn.
 extern bool OverwriteAll;
 void ClearOverwriteAll();
@@ -18,3 +20,5 @@ bool OverwritePrompt(std::string_view name);
 // The name of the active panel's entry the cursor should stand on once every marked
 // entry has gone.
 std::string NextCursorName();
+
+}  // namespace krilmain

@@ -13,6 +13,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 void DeleteFiles() {
   Panel& panel = ActivePanelRef();
   const int index = ActivePanelIndex();
@@ -70,3 +72,5 @@ void DeleteFiles() {
   DrawInfoLines();
   ShowPendingError();
 }
+
+}  // namespace krilmain

@@ -13,6 +13,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 void MakeDirectory() {
   Panel& panel = ActivePanelRef();
   MouseHide();
@@ -56,3 +58,5 @@ void MakeDirectory() {
   MirrorIfSamePath();
   DrawInfoLines();
 }
+
+}  // namespace krilmain

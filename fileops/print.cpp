@@ -14,6 +14,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 int PrinterChannel = dos::kNoHandle;
 
 namespace {
@@ -193,3 +195,5 @@ void PrintFile() {
     RestoreScreen(ScratchScreen);
   }
 }
+
+}  // namespace krilmain

@@ -6,6 +6,8 @@
 
 #include "fileops/progress.h"
 
+namespace krilmain {
+
 // The printer channel, opened at program entry in raw mode and never closed.
 extern int PrinterChannel;
 void OpenPrinterChannel();
@@ -21,3 +23,5 @@ void SendFileToPrinter(std::string_view dir, std::string_view name, OpProgress& 
 
 // Drawn inside the printing box (rows 12 and 13): true for Continue, false for Stop.
 bool PaperOutPrompt();
+
+}  // namespace krilmain

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace krilmain {
+
 struct OpProgress {
   int64_t total = 0;
   int64_t done = 0;
@@ -19,3 +21,5 @@ inline void Step(const OpProgress& progress) {
 
 // The step of the commands: DrawClock, then ShowProgress(done, total).
 void ShowStep(const OpProgress& progress);
+
+}  // namespace krilmain

@@ -15,6 +15,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 // Clears read-only, hidden and system before a rename. Through a link this would change
@@ -138,3 +140,5 @@ void RenameFile() {
   MirrorIfSamePath();
   DrawInfoLines();
 }
+
+}  // namespace krilmain

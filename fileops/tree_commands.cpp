@@ -14,6 +14,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 std::string CursorName() {
@@ -218,3 +220,5 @@ void DeleteDirectory() {
   // The pointer hidden at the start comes back (the dialogs hide and show their own).
   MouseShow();
 }
+
+}  // namespace krilmain

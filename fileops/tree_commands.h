@@ -2,7 +2,11 @@
 // F8 deletes the whole tree.
 #pragma once
 
+namespace krilmain {
+
 void DirectoryView();
 void CopyDirectory();
 void MoveDirectory();
 void DeleteDirectory();
+
+}  // namespace krilmain

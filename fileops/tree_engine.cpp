@@ -7,6 +7,8 @@
 #include "platform/dos/dos.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr uint8_t kEveryEntry = 0x37;  // read-only, hidden, system, directory, archive
@@ -217,3 +219,5 @@ bool InsideTree(std::string_view dir, std::string_view tree) {
     if (id == top) return true;
   return false;
 }
+
+}  // namespace krilmain

@@ -9,6 +9,8 @@
 
 #include "fileops/progress.h"
 
+namespace krilmain {
+
 struct TreeCounts {
   uint64_t dirs = 0;
   uint64_t files = 0;
@@ -35,3 +37,5 @@ void MoveTree(std::string_view source, std::string_view target, OpProgress& prog
 // inode) of dir and each of its real parents are compared with the tree's, so two
 // spellings, drive letters and links on the way are all seen through.
 bool InsideTree(std::string_view dir, std::string_view tree);
+
+}  // namespace krilmain

@@ -24,6 +24,8 @@
 #include "usermenu/user_menu.h"
 #include "viewer/text_window.h"
 
+using namespace krilmain;
+
 namespace kril::fuzz {
 namespace {
 

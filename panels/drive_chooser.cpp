@@ -10,6 +10,8 @@
 #include "platform/dos/dos.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr int kBoxColumn = 13, kBoxRow = 4, kBoxWidth = 16;
@@ -160,3 +162,5 @@ void ChooseDriveForScan(int panel) {
   MouseShow();
   WaitMouseRelease();
 }
+
+}  // namespace krilmain

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace krilmain {
+
 // The letters of the drives DOS reports as removable or fixed, in alphabetical order.
 std::string DriveList();
 
@@ -15,3 +17,5 @@ void ChooseDrive(int panel);
 // a choice only changes the panel's path (the scan goes on from there), and the screen
 // under the box comes back as it was, since the panels may not be drawn yet.
 void ChooseDriveForScan(int panel);
+
+}  // namespace krilmain

@@ -4,6 +4,8 @@
 
 #include "state/config.h"
 
+namespace krilmain {
+
 int HistoryIndex = -1;
 
 namespace {
@@ -52,3 +54,5 @@ std::string RecallNewer() {
   ++HistoryIndex;
   return Cfg.History[HistoryIndex].Str();
 }
+
+}  // namespace krilmain

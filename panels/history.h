@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 // The browsing index into History: the entry the history list highlights and from which
 // the command-line recall starts; HistoryCount - 1 (the newest) at every start-up.
 extern int HistoryIndex;
@@ -20,3 +22,5 @@ void ClampHistoryIndex();
 // Ctrl-E and Ctrl-X: the history entry the command line takes (empty after the newest).
 std::string RecallOlder();
 std::string RecallNewer();
+
+}  // namespace krilmain

@@ -9,6 +9,8 @@
 #include "panels/history.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr int kFirstRow = 5, kTextColumn = 14, kLineCells = 54;
@@ -98,3 +100,5 @@ bool ShowHistory() {
   WaitMouseRelease();
   return result == 1;
 }
+
+}  // namespace krilmain

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "dialogs/modal_input.h"
 
+namespace krilmain {
+
 bool EditorUpperCase = true;
 
 namespace {
@@ -144,3 +146,5 @@ int EditField(std::string& text, int maximum) {
 int EditFieldIn(std::string& text, int maximum, int width) {
   return Edit(text, maximum, width, true);
 }
+
+}  // namespace krilmain

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace krilmain {
+
 // Letters typed into a field arrive upper case while this is on; the program switches it
 // on at entry.
 extern bool EditorUpperCase;
@@ -25,3 +27,5 @@ int EditField(std::string& text, int maximum);
 // EditField in a field `width` cells wide: a text longer than the field (from a settings
 // file) is shown in the field and slides with the cursor.
 int EditFieldIn(std::string& text, int maximum, int width);
+
+}  // namespace krilmain

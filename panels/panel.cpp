@@ -8,6 +8,8 @@
 #include "platform/dos/dos.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 Panel Panels[2];
 void (*PanelDriveChooser)(int panel) = nullptr;
 
@@ -428,3 +430,5 @@ bool FileExists(std::string_view name) {
   dos::Close(handle);
   return true;
 }
+
+}  // namespace krilmain

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace krilmain {
+
 constexpr int kEntryNameMax = 12;
 
 // One file or directory, as the DOS directory search returns it.
@@ -106,3 +108,5 @@ std::string ParentPath(std::string_view path);
 std::string LastComponent(std::string_view path);
 std::string UpperCase(std::string_view text);
 bool FileExists(std::string_view name);
+
+}  // namespace krilmain

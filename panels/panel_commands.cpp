@@ -7,6 +7,8 @@
 #include "panels/panel_draw.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 namespace {
 
 // A cursor move: the old and new cursor cells are redrawn when the window stays, every
@@ -188,3 +190,5 @@ void SetSortMode(int mode) {
   }
   DrawInfoLines();
 }
+
+}  // namespace krilmain

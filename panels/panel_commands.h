@@ -2,6 +2,8 @@
 // redrawing what it changed. They act on the active panel unless a panel is named.
 #pragma once
 
+namespace krilmain {
+
 void InvertSelection();
 
 // --- Cursor moves (each ends with RememberCursorName and redraws the cells it changed) ----
@@ -21,3 +23,5 @@ void PanelPageDown(int panel);
 void EnterDirectory();
 void GoToRoot();
 void SetSortMode(int mode);
+
+}  // namespace krilmain

@@ -6,6 +6,8 @@
 #include "platform/dos/dos.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 const char kKeyBar[] =
     "[Menu]=[Hist]=[View]=[Edit]=[Copy]=[R/M]=[MD]=[Del]=[Comp]=[Mem]=[LPT1]=[Quit]";
 
@@ -294,3 +296,5 @@ bool EntryAt(int column, int row, int& panel, std::string& name) {
   name = EntryName(p.entries[index]);
   return true;
 }
+
+}  // namespace krilmain

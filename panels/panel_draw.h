@@ -9,6 +9,8 @@
 
 #include "panels/panel.h"
 
+namespace krilmain {
+
 // Column of a panel's left border (1 or 41).
 inline int PanelLeft(int panel) {
   return 40 * panel + 1;
@@ -34,3 +36,5 @@ std::string PanelTitle(std::string_view path);  // " path " shortened above 21 c
 bool EntryAt(int column, int row, int& panel, std::string& name);
 
 extern const char kKeyBar[];  // "[Menu]=[Hist]=...=[Quit]"
+
+}  // namespace krilmain

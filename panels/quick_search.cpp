@@ -8,6 +8,8 @@
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr size_t kSearchMax = 12;
@@ -113,3 +115,5 @@ void QuickSearch() {
   DrawInfoLines();
   WaitAltReleased(Clock::kKeep);
 }
+
+}  // namespace krilmain

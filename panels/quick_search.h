@@ -3,7 +3,11 @@
 
 #include <string_view>
 
+namespace krilmain {
+
 // Runs the search until it ends.
 void QuickSearch();
 // Draws the search box with its text, the text cursor after it.
 void DrawSearchBox(std::string_view text);
+
+}  // namespace krilmain

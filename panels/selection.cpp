@@ -18,6 +18,8 @@
 #include "state/error.h"
 #include "state/whole_file.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr int kMaskField = 12;
@@ -289,3 +291,5 @@ void ReadSelectionFile() {
       if (pending[side].marks[k] && !IsDirectory(p.entries[k])) p.entries[k].selected = 1;
   }
 }
+
+}  // namespace krilmain

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 void SelectByMask();
 void DeselectByMask();
 // The wildcard matcher; the mask comes upper-cased.
@@ -18,3 +20,5 @@ std::string SelectionFileName();  // HomeDir + "KRIL.SEL"
 // The text WriteSelectionFile writes: both paths, the left marks, an empty line, the right
 // marks, every line ended by CR LF.
 std::string SelectionFileText();
+
+}  // namespace krilmain

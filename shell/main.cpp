@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   if (!pc::BeginConsoleProgram()) return 1;
-  int code = FileManagerMain(argc, argv);
+  int code = krilmain::FileManagerMain(argc, argv);
   pc::EndConsoleProgram();
   return code;
 }

@@ -25,6 +25,8 @@
 #include "state/error.h"
 #include "usermenu/user_menu.h"
 
+namespace krilmain {
+
 std::string CommandLine;
 int LinePos = 1;
 int IdleSeconds = 0;
@@ -674,3 +676,5 @@ void LoopTurn() {
 void MainLoop() {
   for (;;) LoopTurn();
 }
+
+}  // namespace krilmain

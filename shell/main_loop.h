@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace krilmain {
+
 // The command line on the last row after the prompt ">", at most 78 characters.
 constexpr size_t kCommandLineMax = 78;
 extern std::string CommandLine;
@@ -35,3 +37,5 @@ void TogglePanels();
 void ToggleLines();
 // Both frames, both panels' cells with their cursors placed by name, the information lines.
 void DrawPanelScreen();
+
+}  // namespace krilmain

@@ -14,6 +14,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr int kTextColumn = 11;
@@ -340,3 +342,5 @@ void SaveCurrentSetup() {
   RestoreScreen(ScratchScreen);
   MouseShow();
 }
+
+}  // namespace krilmain

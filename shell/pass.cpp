@@ -8,6 +8,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 int UserCursorColumn = 1;
 int UserCursorRow = 1;
 
@@ -41,3 +43,5 @@ void LeavePass() {
   RestoreScreen(UserScreen);
   throw PassEnded{0};
 }
+
+}  // namespace krilmain

@@ -1,6 +1,8 @@
 // The one way out of every pass of KRILMAIN, and the user's screen it gives back.
 #pragma once
 
+namespace krilmain {
+
 // Thrown by LeavePass and by a refused start, caught by FileManagerMain, so that a pass
 // ends by returning from the entry function.
 struct PassEnded {
@@ -18,3 +20,5 @@ extern int UserCursorRow;
 // Light grey on black with the cursor at the user position: there in a 43/50-line mode or
 // when the row fits in 25 lines, else at the start of row 25.
 void PutUserCursor();
+
+}  // namespace krilmain

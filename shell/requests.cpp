@@ -15,6 +15,8 @@
 #include "usermenu/memory_report.h"
 #include "usermenu/text_file.h"
 
+namespace krilmain {
+
 namespace {
 
 uint32_t CommandBufferLinear = 0;
@@ -140,3 +142,5 @@ void MemoryReport() {
   }
   RunDirect(TempBatchName());
 }
+
+}  // namespace krilmain

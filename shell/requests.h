@@ -8,6 +8,8 @@
 
 #include "state/config.h"
 
+namespace krilmain {
+
 constexpr size_t kRequestMax = 255;
 
 // Takes the CommandBuffer address from the decimal segment and offset of the command
@@ -44,3 +46,5 @@ void EditUserMenu();
 bool RunAssociation(std::string_view name);
 // Alt-Y: the memory report's TEMP.BAT handed to the launcher, or the error box.
 void MemoryReport();
+
+}  // namespace krilmain

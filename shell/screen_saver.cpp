@@ -8,6 +8,8 @@
 #include "platform/pc/pc.h"
 #include "state/config.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr int kStars = 50;
@@ -126,3 +128,5 @@ void ScreenSaver() {
   Delay(333);
   while (KeyPressed()) ReadKey();
 }
+
+}  // namespace krilmain

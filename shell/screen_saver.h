@@ -4,7 +4,11 @@
 // is swallowed.
 #pragma once
 
+namespace krilmain {
+
 constexpr int kScreenSaverIdleSeconds = 180;
 
 // The caller hides the mouse cursor before and shows it after, and zeroes the idle count.
 void ScreenSaver();
+
+}  // namespace krilmain

@@ -20,6 +20,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 // Fixed storage for the program's life; nothing is allocated per command.
@@ -184,3 +186,5 @@ int FileManagerMain(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace krilmain

@@ -4,6 +4,8 @@
 #include "platform/dos/dos.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 void TakePanelDirectories(Config& record) {
@@ -127,3 +129,5 @@ void CreateDefaultConfig() {
   c.LeftHanded = 0;
   WriteFrom(ConfigFileName(), c);
 }
+
+}  // namespace krilmain

@@ -10,6 +10,8 @@
 #include "state/config.h"
 #include "state/whole_file.h"
 
+namespace krilmain {
+
 std::string ConfigFileName();  // HomeDir + "KRIL.CFG"
 std::string StateFileName();   // HomeDir + "KRIL.TMP"
 
@@ -30,3 +32,5 @@ void SanitizeConfig(Config& record);
 
 // Reads exactly one record; a shorter file is a read fault. Returns a DOS error.
 int ReadRecordFile(std::string_view path, Config& record);
+
+}  // namespace krilmain

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 // A DOS length-prefixed string: one length byte, then room for Max characters. Bytes past
 // the length are undefined in the file. Storing a longer text cuts it at Max, and a
 // length byte above Max (a damaged file) reads as Max characters.
@@ -99,3 +101,5 @@ constexpr size_t kScreenBufferSize = 8000;
 extern uint8_t* WorkBuffer;
 extern uint8_t* UserScreen;
 extern uint8_t* ScratchScreen;
+
+}  // namespace krilmain

@@ -1,5 +1,7 @@
 #include "state/error.h"
 
+namespace krilmain {
+
 int16_t ErrorCode = 0;
 std::string ErrorName;
 
@@ -12,3 +14,5 @@ void ClearError() {
   ErrorCode = 0;
   ErrorName.clear();
 }
+
+}  // namespace krilmain

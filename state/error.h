@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 enum ErrorCodes : int16_t {
   kNoError = 0,
   NoSpaceError = -1,
@@ -23,3 +25,5 @@ extern std::string ErrorName;  // the full path concerned, up to 255 characters
 
 void SetError(int16_t code, std::string_view name);
 void ClearError();  // program entry and every main-loop turn
+
+}  // namespace krilmain

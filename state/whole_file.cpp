@@ -4,6 +4,8 @@
 
 #include "platform/dos/dos.h"
 
+namespace krilmain {
+
 int WriteFileReplacing(std::string_view path, const void* data, size_t size) {
   // KRIL.TMP is written as KRIL.TM$ first: a valid DOS name in the same directory, so
   // the final rename never crosses a file system.
@@ -21,3 +23,5 @@ int WriteFileReplacing(std::string_view path, const void* data, size_t size) {
   if (error != dos::kOk) dos::Erase(temporary);
   return error;
 }
+
+}  // namespace krilmain

@@ -5,6 +5,8 @@
 #include "state/error.h"
 #include "usermenu/text_file.h"
 
+namespace krilmain {
+
 namespace {
 
 std::string AssociationFile() {
@@ -101,3 +103,5 @@ void WriteAssociationBatch(std::string_view command) {
   }
   CloseTempBatch(handle);
 }
+
+}  // namespace krilmain

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace krilmain {
+
 // The longest expanded command.
 constexpr size_t kExpandedMax = 79;
 
@@ -18,3 +20,5 @@ std::string ExpandMacrosFor(std::string_view command, std::string_view name,
                             std::string_view directory);
 // Writes TEMP.BAT with the command; a failure leaves ErrorCode set.
 void WriteAssociationBatch(std::string_view command);
+
+}  // namespace krilmain

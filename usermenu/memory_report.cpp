@@ -4,6 +4,8 @@
 #include "state/error.h"
 #include "usermenu/text_file.h"
 
+namespace krilmain {
+
 void WriteMemoryReportBatch() {
   std::string report = HomeDir + "KRIL.MEM";
   dos::Handle handle = dos::kNoHandle;
@@ -16,3 +18,5 @@ void WriteMemoryReportBatch() {
   }
   CloseTempBatch(handle);
 }
+
+}  // namespace krilmain

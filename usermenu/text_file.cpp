@@ -3,6 +3,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+namespace krilmain {
+
 namespace {
 
 constexpr uint8_t kCtrlZ = 0x1A;
@@ -93,3 +95,5 @@ bool CloseTempBatch(dos::Handle handle) {
   ClearError();
   return true;
 }
+
+}  // namespace krilmain

@@ -9,6 +9,8 @@
 
 #include "platform/dos/dos.h"
 
+namespace krilmain {
+
 // The longest line kept; the rest of a longer line is skipped.
 constexpr size_t kTextLineMax = 255;
 
@@ -42,3 +44,5 @@ bool CreateTempBatch(dos::Handle& handle);
 bool WriteBatchLine(dos::Handle handle, std::string_view line);
 // Closes the file; on success ErrorCode goes back to 0.
 bool CloseTempBatch(dos::Handle handle);
+
+}  // namespace krilmain

@@ -10,6 +10,8 @@
 #include "state/error.h"
 #include "usermenu/text_file.h"
 
+namespace krilmain {
+
 std::string MenuFileName;
 int MenuCount = 0;
 std::string MenuTitles[kMenuTitlesMax];
@@ -215,3 +217,5 @@ UserMenuResult RunUserMenu() {
     }
   }
 }
+
+}  // namespace krilmain

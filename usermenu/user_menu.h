@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace krilmain {
+
 enum UserMenuResult { kMenuCancelled, kMenuChosen, kMenuEdit };
 
 constexpr int kMenuTitlesMax = 20;
@@ -18,3 +20,5 @@ UserMenuResult RunUserMenu();
 extern std::string MenuFileName;
 extern int MenuCount;
 extern std::string MenuTitles[kMenuTitlesMax];
+
+}  // namespace krilmain

@@ -17,6 +17,8 @@
 #include "platform/pc/headless.h"
 #include "state/error.h"
 
+using namespace krilmain;
+
 extern char** environ;
 
 namespace fileopsbench {

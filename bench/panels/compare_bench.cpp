@@ -10,6 +10,8 @@
 #include "panels/selection.h"
 #include "platform/pc/headless.h"
 
+using namespace krilmain;
+
 namespace {
 
 void FillPanels(int count) {

@@ -6,6 +6,8 @@
 #include "platform/pc/mouse.h"
 #include "tests/console/headless_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 class ConsoleTest : public HeadlessTest {};

@@ -13,6 +13,8 @@
 #include "state/config.h"
 #include "state/error.h"
 
+using namespace krilmain;
+
 namespace headless = pc::headless;
 
 class HeadlessTest : public ::testing::Test {

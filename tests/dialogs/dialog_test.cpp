@@ -5,6 +5,8 @@
 #include "fileops/command_helpers.h"
 #include "tests/panels/panel_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 class DialogTest : public HeadlessTest {

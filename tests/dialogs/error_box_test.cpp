@@ -7,6 +7,8 @@
 #include "state/error.h"
 #include "tests/console/headless_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 class ErrorBoxTest : public HeadlessTest {};

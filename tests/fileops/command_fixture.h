@@ -10,6 +10,8 @@
 #include "platform/pc/mouse.h"
 #include "tests/fileops/fileops_fixture.h"
 
+using namespace krilmain;
+
 namespace fileopstest {
 
 constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8;

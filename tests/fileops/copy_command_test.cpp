@@ -6,6 +6,8 @@
 #include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
+using namespace krilmain;
+
 namespace fileopstest {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
+using namespace krilmain;
+
 namespace fileopstest {
 namespace {
 

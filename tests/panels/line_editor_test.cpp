@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "tests/console/headless_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 class LineEditorTest : public HeadlessTest {};

@@ -5,6 +5,8 @@
 
 #include "panels/selection.h"
 
+using namespace krilmain;
+
 namespace {
 
 TEST(MaskMatches, Table) {

@@ -14,6 +14,8 @@
 #include "platform/pc/headless.h"
 #include "tests/shell/shell_fixture.h"
 
+using namespace krilmain;
+
 namespace panelcmds {
 
 namespace hl = pc::headless;

@@ -4,6 +4,8 @@
 
 #include "tests/panels/panel_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 constexpr uint8_t kDir = 0x10, kFile = 0x20, kHidden = 0x02;

@@ -8,6 +8,8 @@
 #include "platform/dos/dos.h"
 #include "tests/console/headless_fixture.h"
 
+using namespace krilmain;
+
 struct TestEntry {
   std::string name;
   uint8_t attr = 0x20;

@@ -3,6 +3,8 @@
 #include "panels/panel_commands.h"
 #include "tests/panels/panel_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 class PanelModelTest : public HeadlessTest {};

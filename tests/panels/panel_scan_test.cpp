@@ -8,6 +8,8 @@
 #include "platform/dos/drive_table.h"
 #include "tests/panels/panel_fixture.h"
 
+using namespace krilmain;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "state/config.h"
 
+using namespace krilmain;
+
 namespace {
 
 std::vector<std::string> History() {

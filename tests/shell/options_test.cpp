@@ -7,6 +7,8 @@
 #include "state/config.h"
 #include "tests/panels/panel_commands_fixture.h"
 
+using namespace krilmain;
+
 namespace panelcmds {
 namespace {
 

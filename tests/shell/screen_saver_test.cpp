@@ -8,6 +8,8 @@
 #include "platform/pc/mouse.h"
 #include "tests/console/headless_fixture.h"
 
+using namespace krilmain;
+
 namespace {
 
 class ScreenSaverTest : public HeadlessTest {

@@ -9,6 +9,8 @@
 #include "platform/pc/pc.h"
 #include "shell/startup.h"
 
+using namespace krilmain;
+
 namespace shelltest {
 
 void ShellTest::SetUp() {

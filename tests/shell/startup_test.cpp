@@ -7,6 +7,8 @@
 #include "state/config.h"
 #include "tests/shell/shell_fixture.h"
 
+using namespace krilmain;
+
 namespace shelltest {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "state/error.h"
 #include "tests/shell/shell_fixture.h"
 
+using namespace krilmain;
+
 namespace shelltest {
 namespace {
 

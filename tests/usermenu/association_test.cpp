@@ -14,6 +14,8 @@
 #include "usermenu/associations.h"
 #include "usermenu/text_file.h"
 
+using namespace krilmain;
+
 namespace usermenutest {
 namespace {
 
