@@ -42,7 +42,8 @@ void SetCommandBuffer(std::string_view text) {
   std::memcpy(buffer + 1, text.data(), length);
 }
 
-std::string FileManagerTail(std::string_view homeDir, std::string_view displaySwitch) {
+std::string FileManagerTail(std::string_view homeDir, std::string_view displaySwitch,
+                            std::string_view startDir) {
   std::string tail = "/C ";
   tail += homeDir;
   tail += "KRILMAIN.EXE ";
@@ -53,10 +54,14 @@ std::string FileManagerTail(std::string_view homeDir, std::string_view displaySw
   tail += homeDir;
   tail += ' ';
   tail += displaySwitch;
+  if (!startDir.empty()) {
+    if (!displaySwitch.empty()) tail += ' ';
+    tail += startDir;
+  }
   return tail;
 }
 
-int LauncherMain(int argc, char** argv) {
+int LauncherMain(int argc, char** argv, std::string_view startDir) {
   // Only the first character of the first argument is passed on, unchanged: "cga" is the
   // C switch, "/C" passes "/", which the file manager ignores.
   std::string displaySwitch;
@@ -73,11 +78,14 @@ int LauncherMain(int argc, char** argv) {
   dos::RemoveStaleTemps();
 
   SetCommandBuffer("///0");
-  for (;;) {
+  for (bool firstPass = true;; firstPass = false) {
     // Keys typed while the file manager starts wait in the BIOS buffer for it instead of
     // going to the pty, where nobody would read them; the request gets the pty again.
+    // The start directory holds for the first pass only: later passes come back where the
+    // user left.
     pc::BeginConsoleProgram();
-    dos::Exec(comSpec, FileManagerTail(homeDir, displaySwitch));
+    dos::Exec(comSpec,
+              FileManagerTail(homeDir, displaySwitch, firstPass ? startDir : std::string_view()));
     pc::EndConsoleProgram();
     std::string request = CommandBufferText();
     if (request.starts_with("///")) return 1;

@@ -171,8 +171,11 @@ void GoToRoot() {
   Panel& p = ActivePanelRef();
   p.path = p.path.substr(0, 3);
   RereadPanel();
+  // A full redraw: frame, cells, and the information lines with the cursor bar, the active
+  // title, the scroll marks and the key bar that the frame has just drawn over.
   DrawFrame(ActivePanelIndex());
   DrawCells();
+  DrawInfoLines();
   RememberCursorName();
 }
 

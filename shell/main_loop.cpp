@@ -429,8 +429,9 @@ constexpr KeyCommand kControlKeys[] = {
     {kKeyEnter, Always, Enter},
 };
 
-// The keypad's grey keys work the panels; the same characters of the main block type. By
-// scan code, each with its character.
+// The keypad's grey keys work the panels. By scan code, each with its character. The same
+// characters of the main block do too while the command line is empty and the panel has
+// entries to work on (keyboards without a keypad); otherwise they type.
 struct KeypadKey {
   char ch;
   KeyCommand command;
@@ -447,8 +448,9 @@ void HandleKey(uint8_t key, uint8_t scan) {
     return;
   }
   if (RunKey(kControlKeys, key)) return;
+  bool asGreyKey = CommandLine.empty() && Entries();
   for (const KeypadKey& pad : kKeypadKeys) {
-    if (key != static_cast<uint8_t>(pad.ch) || scan != pad.command.key) continue;
+    if (key != static_cast<uint8_t>(pad.ch) || (scan != pad.command.key && !asGreyKey)) continue;
     if (pad.command.when()) pad.command.action();
     ResetIdle();
     return;
@@ -669,6 +671,8 @@ void LoopTurn() {
     }
   } else if (key != kNoKey) {
     HandleKey(key, scan);
+    // Whatever the key did, the information lines show the panels as they are now.
+    if (PanelsShown()) DrawInfoLines();
   }
   EndOfTurn();
 }

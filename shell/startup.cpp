@@ -74,6 +74,13 @@ std::string EnterableDirectory(const std::string& saved) {
   return full;
 }
 
+// The launcher's start directory (`kril DIR`): a DOS path after the display switch, or in
+// its place when there is none. A switch is never longer than one character, so the two
+// cannot be confused.
+bool IsStartDirectory(std::string_view argument) {
+  return argument.size() >= 3 && argument[1] == ':' && argument[2] == '\\';
+}
+
 // The current directory of the current drive, the panels' home when a saved directory
 // is gone: "C:\" at a root, "C:\WORK\" below it.
 std::string FallbackDirectory() {
@@ -110,7 +117,13 @@ bool StartUp(int argc, char** argv) {
     SetScreenMouseRange();
     MouseMoveTo(1, 1);
   }
-  TakeDisplaySwitch(argc > 4 ? argv[4] : "");
+  std::string_view displaySwitch = argc > 4 ? argv[4] : "";
+  std::string_view startDir = argc > 5 ? argv[5] : "";
+  if (IsStartDirectory(displaySwitch)) {
+    startDir = displaySwitch;
+    displaySwitch = "";
+  }
+  TakeDisplaySwitch(displaySwitch);
   HomeDir = argv[3];
   ResetCommandLine();
   ErrorCode = 0;
@@ -139,14 +152,20 @@ bool StartUp(int argc, char** argv) {
   HistoryIndex = Cfg.HistoryCount - 1;
   InstallComparator(Cfg.SortMode);
 
+  // The start directory is for the first pass of a run only; it opens the active panel
+  // there without changing the saved setup.
+  std::string opened = firstPass && IsStartDirectory(startDir)
+                           ? EnterableDirectory(std::string(startDir))
+                           : std::string();
   std::string fallback = FallbackDirectory();
   for (int panel = 0; panel < 2; ++panel) {
+    bool here = panel == Cfg.ActivePanel && !opened.empty();
     std::string path = (panel == 0 ? Cfg.LeftDir : Cfg.RightDir).Str();
-    std::string enterable = EnterableDirectory(path);
+    std::string enterable = here ? opened : EnterableDirectory(path);
     Panels[panel].path = enterable.empty() ? fallback : enterable;
     ScanPanel(panel);
     SortPanel(panel);
-    PlaceCursor(panel, CursorNameOf(panel).View());
+    PlaceCursor(panel, here ? std::string_view() : CursorNameOf(panel).View());
   }
 
   if (firstPass)

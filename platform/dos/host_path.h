@@ -22,6 +22,11 @@ int DosPathOf(std::string_view hostPath, std::string& dosPath);
 // Text typed in DOS (code page 437) as a host program reads it: UTF-8, nothing else changed.
 std::string HostText(std::string_view cp437);
 
+// The DOS path, ending in a backslash, of a directory named on the program's host command
+// line (absolute, or relative to the directory the program was started in), as `kril DIR`
+// gives it. kPathNotFound when it names no directory or lies on no drive.
+int DosPathOfDirectoryArgument(std::string_view argument, std::string& dosPath);
+
 // Makes the current drive and that drive's directory the DOS view of a host directory
 // (a process started from a shell begins where the shell stood).
 int SetCurrentFromHost(std::string_view hostDir);

@@ -49,7 +49,8 @@ class LauncherTest : public ::testing::Test {
     home_ = path.substr(0, path.rfind('\\') + 1);
   }
 
-  int Run(const std::vector<std::string>& replies, const std::vector<std::string>& args = {}) {
+  int Run(const std::vector<std::string>& replies, const std::vector<std::string>& args = {},
+          const std::string& startDir = "") {
     std::ofstream script(dir_ / "script");
     for (const std::string& reply : replies) script << reply << "\n";
     script.close();
@@ -57,7 +58,7 @@ class LauncherTest : public ::testing::Test {
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
-    return LauncherMain(static_cast<int>(argv.size()), argv.data());
+    return LauncherMain(static_cast<int>(argv.size()), argv.data(), startDir);
   }
 
   std::vector<std::string> Log() {
@@ -111,6 +112,22 @@ TEST_F(LauncherTest, OnlyTheFirstCharacterOfTheArgumentIsTheSwitch) {
     EXPECT_EQ(Run({"EXIT"}, test.args), 0);
     ASSERT_FALSE(Log().empty());
     EXPECT_EQ(Log()[0], Start("///0", test.passed));
+  }
+}
+
+// `kril DIR`: the directory follows the switch, or stands in its place, on the first start
+// of the file manager only; later passes come back where the user left.
+TEST_F(LauncherTest, StartDirectoryGoesToTheFirstPassOnly) {
+  for (const std::string sw : {"", "c"}) {
+    SCOPED_TRACE(sw);
+    fs::remove(dir_ / "log");
+    EXPECT_EQ(Run({"dir", "EXIT"}, sw.empty() ? std::vector<std::string>{} : std::vector{sw},
+                  "D:\\WORK\\"),
+              0);
+    std::string first = FileManagerTail(home_, sw) + (sw.empty() ? "" : " ") + "D:\\WORK\\";
+    std::vector<std::string> expected = {"[///0] " + first, "[dir] /C dir", Start("///", sw),
+                                         "[EXIT] /C EXIT"};
+    EXPECT_EQ(Log(), expected);
   }
 }
 

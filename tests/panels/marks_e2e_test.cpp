@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/host/test_frontend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ class MarksEndToEnd : public ::testing::Test {
   void SetUp() override {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("krilmarks" + std::to_string(random() % 100000));
-    fs::create_directories(root_ / "home");
-    for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), root_ / "home" / entry.path().filename());
+    // The shipped files only: a manual run's state in the build's home stays out.
+    kril::test::CopyHomeFolder((root_ / "home").string());
     fs::create_directories(root_ / "work" / "gone");
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
       std::ofstream(root_ / "work" / name) << "12";

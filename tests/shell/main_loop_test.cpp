@@ -98,6 +98,68 @@ TEST_F(MainLoopTest, KeypadPlusWorksThePanelOnlyWhenItHasEntries) {
   EXPECT_EQ(hl::RowText(25, 1, 3), ">+ ");
 }
 
+// Without a keypad: the main block's "*", "+" and "-" work the panel while the command
+// line is empty, and type once it holds text.
+TEST_F(MainLoopTest, MainBlockGreyKeysWorkThePanelWhileTheLineIsEmpty) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    uint8_t key, scan;
+    int row;  // where the effect shows
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"* inverts the marks", "", '*', 0x09, 22, "6 Bytes selected in 2 files"},
+      {"+ asks for the mask", "", '+', 0x0D, 12, "Select the files"},
+      {"- asks for the mask", "", '-', 0x0C, 12, "Deselect the files"},
+      {"+ types after text", "x", '+', 0x0D, 25, ">x+"},
+      {"* types after text", "x", '*', 0x09, 25, ">x*"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    StartPc();
+    Prepare();
+    hl::Text(test.typed);
+    hl::Key(test.key, test.scan);
+    EXPECT_EQ(RunPass(false), -1);
+    std::string screen;
+    for (const std::string& row : hl::Screen()) screen += row + "\n";
+    EXPECT_NE(hl::RowText(test.row).find(test.expected), std::string::npos) << screen;
+  }
+}
+
+// Ctrl-R and Ctrl-\ leave a panel drawn exactly as a pass started at the root draws it:
+// title in the active colours, cursor bar, the root's entry on the information line, the
+// scroll marks and the whole key bar.
+TEST_F(MainLoopTest, GoingToTheRootRedrawsThePanelWhole) {
+  StartPc();
+  Prepare();
+  WriteFile(C() / "top.txt", "top");
+  WriteState(StateRecord("C:\\", "D:\\"));
+  // No clock (switch "c"), and the free space of the shared disk left out of the picture.
+  auto picture = [] {
+    std::vector<std::string> rows = hl::Screen();
+    rows.erase(rows.begin() + 22);
+    std::string attrs;
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (row != 23) attrs += static_cast<char>(hl::Attr(column, row));
+    rows.push_back(attrs);
+    return rows;
+  };
+  EXPECT_EQ(RunPass(false, "c"), -1);
+  std::vector<std::string> atRoot = picture();
+
+  for (uint8_t key : {uint8_t{0x12}, uint8_t{0x1C}}) {
+    SCOPED_TRACE(key == 0x12 ? "Ctrl-R" : "Ctrl-\\");
+    StartPc();
+    Prepare(0, "B.TXT");
+    hl::Key(key, key == 0x12 ? 0x13 : 0x2B);
+    EXPECT_EQ(RunPass(false, "c"), -1);
+    EXPECT_EQ(picture(), atRoot);
+  }
+}
+
 TEST_F(MainLoopTest, TabMovesTheCursorBarToTheOtherPanel) {
   Prepare();
   WriteFile(D() / "x.txt", "");

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/pc.h"
 #include "state/config.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -219,6 +220,79 @@ TEST_F(StartupTest, SavedDirectoryIsTakenAsItsFullPath) {
   std::vector<uint8_t> bytes(state.begin(), state.end());
   EXPECT_EQ(GetString(bytes, 0), "C:\\WORK\\");
   EXPECT_EQ(GetString(bytes, 81), "D:\\");
+}
+
+// The setup shipped in the home folder: the defaults the program falls back to, with the
+// right panel (D:, the user's home) active, so a first start shows the panels at once. One
+// that exists and cannot be read still gets the box.
+TEST_F(StartupTest, ShippedSetupIsTheDefaultsWithTheRightPanelActive) {
+  std::string shipped = ReadFile(fs::path(KRIL_SOURCE_DIR) / "data" / "src" / "kril.cfg");
+  ASSERT_EQ(shipped.size(), 2003u);
+  hl::Key(0x0D, 0x1C);  // the error box of the missing setup
+  hl::Key(0, 0x44);     // F10
+  EXPECT_EQ(RunPass(true), 0);
+  std::string made = ReadFile(HomeHost() / "kril.cfg");
+  ASSERT_EQ(made.size(), 2003u);
+  EXPECT_EQ(shipped[1998], 1);
+  made[1998] = 1;
+  EXPECT_EQ(made, shipped);
+
+  StartPc();
+  WriteFile(HomeHost() / "kril.cfg", shipped);
+  EXPECT_EQ(RunPass(true), -1);
+  std::string screen;
+  for (const std::string& row : hl::Screen()) screen += row + "\n";
+  EXPECT_EQ(screen.find("Can't read the"), std::string::npos) << screen;
+  EXPECT_EQ(hl::RowText(1, 58, 5), " D:\\ ") << screen;
+  EXPECT_EQ(hl::Attr(59, 1), 0x30);  // the active title
+}
+
+TEST_F(StartupTest, ASetupThatCannotBeReadStillShowsTheBox) {
+  fs::create_directories(HomeHost() / "kril.cfg");  // there, and no file to read
+  EXPECT_EQ(RunPass(true), -1);
+  std::string screen;
+  for (const std::string& row : hl::Screen()) screen += row;
+  EXPECT_NE(screen.find("Can't read the"), std::string::npos);
+  EXPECT_NE(screen.find("C:\\KRIL\\KRIL.CFG"), std::string::npos);
+}
+
+// `kril DIR`: the launcher passes the directory after the switch (or in its place); the
+// active panel opens there on the first pass only, and the saved setup is not changed.
+TEST_F(StartupTest, StartDirectoryOpensTheActivePanelOnTheFirstPass) {
+  fs::create_directories(C() / "work" / "deep");
+  WriteFile(C() / "work" / "a.txt", "a");
+  std::vector<uint8_t> setup = StateRecord("C:\\", "D:\\");
+  setup[1998] = 1;  // right panel active
+  std::string setupText(setup.begin(), setup.end());
+  struct Case {
+    const char* what;
+    std::vector<std::string> tail;  // after HomeDir
+    bool firstPass;
+    const char* rightTitle;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"no switch", {"C:\\WORK\\"}, true, " C:\\WORK\\ ", false},
+      {"after the switch", {"m", "C:\\WORK\\DEEP\\"}, true, " C:\\WORK\\DEEP\\ ", true},
+      {"a directory that is gone", {"C:\\NONE\\"}, true, " D:\\ ", false},
+      {"a later pass", {"C:\\WORK\\"}, false, " D:\\ ", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    StartPc();
+    WriteFile(HomeHost() / "kril.cfg", setupText);
+    WriteState(setup);
+    SetRequest(test.firstPass ? "///0" : "///");
+    std::vector<std::string> args = {std::to_string(pc::kLauncherSegment),
+                                     std::to_string(pc::kCommandBufferOffset), kHome};
+    args.insert(args.end(), test.tail.begin(), test.tail.end());
+    EXPECT_EQ(RunWithArgs(args), -1);
+    std::string title = test.rightTitle;
+    EXPECT_EQ(hl::RowText(1, 40 + (42 - int(title.size())) / 2, int(title.size())), title);
+    EXPECT_EQ(hl::RowText(1, 18, 5), " C:\\ ");
+    EXPECT_EQ(hl::Attr(2, 2) == 0x17, test.grey);  // the left panel's first name cell
+    EXPECT_EQ(ReadFile(HomeHost() / "kril.cfg"), setupText);
+  }
 }
 
 }  // namespace

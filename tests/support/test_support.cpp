@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -230,20 +231,31 @@ int RunAsNobody(const std::function<int()>& body) {
   return code == 200 ? -1 : code;
 }
 
-void CopyHomeFolder(const std::string& directory) {
+void CopyHomeFolder(const std::string& directory, bool withSetup) {
   namespace fs = std::filesystem;
-  static const char* const kState[] = {"kril.cfg", "kril.tmp", "kril.sel",
-                                       "kril.mem", "kril.prn", "temp.bat"};
+  auto names = [](std::string_view list) {
+    std::vector<std::string> out;
+    for (size_t start = 0; start <= list.size();) {
+      size_t comma = std::min(list.find(',', start), list.size());
+      if (comma > start) out.emplace_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return out;
+  };
   fs::create_directories(directory);
-  for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = entry.path().filename().string();
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool state = lower.back() == '$';
-    for (const char* s : kState) state |= lower == s;
-    if (state) continue;
-    fs::copy_file(entry.path(), fs::path(directory) / name, fs::copy_options::overwrite_existing);
+  for (const std::string& program : names(KRIL_SHIPPED_PROGRAMS)) {
+    fs::path from = fs::path(KRIL_HOME_DIR) / program;
+    if (fs::is_regular_file(from))
+      fs::copy_file(from, fs::path(directory) / program, fs::copy_options::overwrite_existing);
+  }
+  // The list of what the folder ships, made by the build, from which user homes are seeded.
+  fs::path list = fs::path(KRIL_HOME_DIR) / "kril.lst";
+  if (fs::is_regular_file(list))
+    fs::copy_file(list, fs::path(directory) / "kril.lst", fs::copy_options::overwrite_existing);
+  for (const std::string& data : names(KRIL_SHIPPED_DATA)) {
+    if (data == "kril.cfg" && !withSetup) continue;
+    fs::copy_file(fs::path(KRIL_DATA_DIR) / data, fs::path(directory) / data,
+                  fs::copy_options::overwrite_existing);
   }
 }
 

@@ -100,9 +100,10 @@ std::string AddManyEntries(const std::string& root, std::string_view name = "man
 // and the test should skip.
 int RunAsNobody(const std::function<int()>& body);
 
-// Fills `directory` with the programs and shipped files of the build's home folder, but
-// none of the state a run leaves there (KRIL.CFG, KRIL.TMP, KRIL.SEL, KRIL.MEM, TEMP.BAT,
-// temporaries), so an end-to-end run starts as on a fresh install whatever was run before.
-void CopyHomeFolder(const std::string& directory);
+// Fills `directory` with the shipped files of a home folder: the programs of the build and
+// the data files of the source, nothing a run left in the build's home folder (state files,
+// spool, temporaries, a changed KRIL.MNU). Without `withSetup` the default KRIL.CFG stays
+// out too: the first start is then that of a user whose setup is missing.
+void CopyHomeFolder(const std::string& directory, bool withSetup = false);
 
 }  // namespace kril::test

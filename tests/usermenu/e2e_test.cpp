@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/test_frontend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ class FirstStepsEndToEnd : public ::testing::Test {
   void SetUp() override {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("kril-um-e2e" + std::to_string(random() % 100000));
-    fs::create_directories(root_ / "home");
-    for (const auto& entry : fs::directory_iterator(KRIL_HOME_DIR))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), root_ / "home" / entry.path().filename());
-    for (const char* name : {"kril.cfg", "kril.tmp", "kril.sel", "temp.bat", "kril.mem"})
-      fs::remove(root_ / "home" / name);
+    kril::test::CopyHomeFolder((root_ / "home").string());
     fs::create_directories(root_ / "work");
     std::ofstream(root_ / "work" / "notes.txt") << "hello from the notes\r\n";
   }
