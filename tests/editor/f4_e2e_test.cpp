@@ -8,8 +8,10 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/host/test_frontend.h"
+#include "platform/pc/pc.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,6 +63,56 @@ TEST(EditorEndToEnd, F4EditsTheFileUnderTheCursor) {
     EXPECT_EQ(term.WaitExit(10000), 0);
   }
   EXPECT_EQ(ReadFile(root / "work" / "notes.txt"), "Xnotes\n");
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+// A figure of a process from /proc: its nanoseconds on the CPU (schedstat) or its voluntary
+// context switches (status), each a wake-up from a wait.
+long long CpuNs(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  in >> ns;
+  return ns;
+}
+
+long long WakeUps(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(24));
+  return -1;
+}
+
+// Waiting for a key, the editor sleeps until its clock must show the next second: about
+// one wake-up a second, next to no CPU, and the clock keeps running.
+TEST(EditorEndToEnd, AnIdleEditorWakesOnlyForItsClock) {
+  std::random_device random;
+  fs::path root = fs::temp_directory_path() / ("krilidle" + std::to_string(random() % 100000));
+  kril::test::CopyHomeFolder((root / "home").string());
+  fs::create_directories(root / "work");
+  std::ofstream(root / "work" / "note.txt", std::ios::binary) << "an idle editor\r\n";
+  {
+    host::TestOptions options;
+    options.program = (root / "home" / "kriledit").string();
+    options.args = {"D:\\NOTE.TXT"};
+    options.environment = {"KRIL_DRIVES=C=/;D=" + (root / "work").string()};
+    options.directory = (root / "work").string();
+    host::TestTerminal term(options);
+    ASSERT_TRUE(term.WaitForText("F2 Save", 10000)) << Dump(term);
+    term.WaitIdle();
+    int editor = pc::Platform().keyboardOwner.load();
+    ASSERT_GT(editor, 0);
+    std::string clock = term.Screen()[0].substr(71, 8);
+    long long cpu = CpuNs(editor), wakeUps = WakeUps(editor);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    long long spentNs = CpuNs(editor) - cpu, woken = WakeUps(editor) - wakeUps;
+    EXPECT_LE(woken, 6) << "wake-ups in 3 s";
+    EXPECT_LT(spentNs, 6'000'000) << "ns on the CPU in 3 s (0.2 % of a core)";
+    EXPECT_NE(term.Screen()[0].substr(71, 8), clock) << "the clock stopped";
+    term.SendKey(host::kEscape);
+    EXPECT_EQ(term.WaitExit(10000), 0);
+  }
   std::error_code ignored;
   fs::remove_all(root, ignored);
 }
