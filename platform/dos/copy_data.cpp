@@ -123,7 +123,7 @@ int CopyData(Handle from, Handle to, uint64_t count, uint64_t& done) {
   HostFile in, out;
   if (!HostFileOf(from, in) || !HostFileOf(to, out)) return kInvalidHandle;
   if (!in.readable || !out.writable) return kAccessDenied;
-  bool fast = in.fd >= 0 && out.fd >= 0;
+  bool fast = in.fd >= 0 && out.fd >= 0 && in.direct && out.direct;
   if (!fast || !in.holes) return CopyBytes(from, to, in, out, count, fast, done);
 
   // A sparse source keeps its holes: the target skips them, and grows to its length

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/dos/drive.h"
 #include "platform/dos/host_path.h"
 #include "platform/dos/internal.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 std::optional<std::vector<DriveMapping>> g_table;
 std::string g_roots[26];
+std::shared_ptr<Drive> g_drives[26];
 
 std::string TrimSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -51,7 +53,11 @@ std::vector<std::string> MountsUnder(const std::string& parent) {
 
 void Install(std::vector<DriveMapping> table) {
   for (auto& r : g_roots) r.clear();
-  for (const auto& m : table) g_roots[m.letter - 'A'] = m.hostRoot;
+  for (auto& d : g_drives) d.reset();
+  for (const auto& m : table) {
+    g_roots[m.letter - 'A'] = m.hostRoot;
+    g_drives[m.letter - 'A'] = std::make_shared<HostDrive>(m.hostRoot);
+  }
   g_table = std::move(table);
 }
 
@@ -166,6 +172,32 @@ void ResetDriveTable() {
   std::vector<DriveMapping> table;
   if (text && *text) table = ParseDriveTable(text);
   InstallKeepingCurrent(WithHomeDrive(table.empty() ? DefaultDriveTable() : table, HomeDirHost()));
+}
+
+bool AcrossFileSystems(int a, int b) {
+  return a != b && (DriveAt(a).OwnFileSystem() || DriveAt(b).OwnFileSystem());
+}
+
+Drive& DriveAt(int drive) {
+  static HostDrive unmapped("/");
+  DriveTable();
+  return drive >= 0 && drive < 26 && g_drives[drive] ? *g_drives[drive] : unmapped;
+}
+
+void MountDrive(char letter, std::shared_ptr<Drive> drive) {
+  letter = char(detail::UpperChar(uint8_t(letter)));
+  if (letter < 'A' || letter > 'Z' || !drive) return;
+  std::vector<DriveMapping> table = DriveTable();
+  bool same = false;
+  for (auto& m : table)
+    if (m.letter == letter) same = m.hostRoot == drive->HostRoot();
+  if (!same) {
+    std::erase_if(table, [&](const DriveMapping& m) { return m.letter == letter; });
+    table.push_back({letter, drive->HostRoot(), false});
+    std::sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.letter < b.letter; });
+    SetDriveTable(table);
+  }
+  g_drives[letter - 'A'] = std::move(drive);
 }
 
 const std::string& DriveRoot(int drive) {

@@ -1,9 +1,9 @@
 // The DOS view of the drive table: current drive, removable test, free space.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/internal.h"
 
@@ -42,9 +42,8 @@ int IoctlRemovable(int drive) {
 int64_t DiskFree(int drive) {
   int d = ZeroBased(drive);
   if (!DriveMapped(d)) return -1;
-  struct statvfs vfs;
-  if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
-  return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+  int64_t free = 0, total = 0;
+  return DriveAt(d).Space(DriveRoot(d), free, total) == 0 ? free : -1;
 }
 
 int64_t DiskFreeAt(std::string_view path) {
@@ -57,17 +56,15 @@ int64_t DiskFreeAt(std::string_view path) {
     struct stat st;
     if (stat(r.HostPath().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) host = r.HostPath();
   }
-  struct statvfs vfs;
-  if (statvfs(host.c_str(), &vfs) != 0) return -1;
-  return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+  int64_t free = 0, total = 0;
+  return DriveAt(r.drive).Space(host, free, total) == 0 ? free : -1;
 }
 
 int64_t DiskSize(int drive) {
   int d = ZeroBased(drive);
   if (!DriveMapped(d)) return -1;
-  struct statvfs vfs;
-  if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
-  return int64_t(vfs.f_blocks) * int64_t(vfs.f_frsize);
+  int64_t free = 0, total = 0;
+  return DriveAt(d).Space(DriveRoot(d), free, total) == 0 ? total : -1;
 }
 
 }  // namespace dos

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/internal.h"
 
 namespace dos {
@@ -55,6 +56,7 @@ int detail::MoveResolved(const Resolved& a, const Resolved& b, bool replace, boo
   std::string src = a.HostPath(), dst = b.HostPath();
   if (src == dst) return kOk;
   if (b.exists && !replace) return kFileExists;
+  if (AcrossFileSystems(a.drive, b.drive)) return kNotSameDevice;
   if (replace) {
     struct stat old;
     if (keepMode && b.exists && stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {

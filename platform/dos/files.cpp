@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/internal.h"
 
 namespace dos {
@@ -242,9 +243,10 @@ int Read(Handle handle, void* buffer, size_t count, size_t& done) {
     default:
       break;
   }
+  Drive& drive = DriveAt(f->drive);
   char* p = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = read(f->fd, p + done, count - done);
+    ssize_t n = drive.Read(f->fd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == EIO ? kReadFault : FromErrno(errno, kReadFault);
     if (n == 0) break;
@@ -278,9 +280,12 @@ int Write(Handle handle, const void* buffer, size_t count, size_t& done) {
       break;
   }
   int fd = f->kind == Kind::kCon ? 1 : f->fd;
+  // Files go through their drive; the console and standard handles straight to the host.
+  Drive* drive = f->kind == Kind::kFile ? &DriveAt(f->drive) : nullptr;
   const char* p = static_cast<const char*>(buffer);
   while (done < count) {
-    ssize_t n = write(fd, p + done, count - done);
+    ssize_t n =
+        drive ? drive->Write(fd, p + done, count - done) : write(fd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int e = errno;
@@ -384,6 +389,7 @@ bool detail::HostFileOf(Handle handle, HostFile& file) {
   file.readable = f->mode != kWrite;
   file.writable = f->mode != kRead || f->kind == Kind::kStd;
   file.holes = f->holes;
+  file.direct = f->kind != Kind::kFile || DriveAt(f->drive).DirectData();
   return true;
 }
 

@@ -221,6 +221,7 @@ struct HostFile {
   int fd = -1;
   bool readable = false, writable = false;
   bool holes = false;
+  bool direct = true;  // its drive lets the copy path use the descriptor itself
 };
 bool HostFileOf(int handle, HostFile& file);  // false for a handle not open
 void NoteWritten(int handle);                 // the archive bit comes back at the close

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/internal.h"
 
 namespace dos {
@@ -96,6 +97,8 @@ int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   bool wild = HasWildcards(r.lastDos);
   DirTable* t = r.table;
   if (!t) return kPathNotFound;
+  if (int refused = DriveAt(r.drive).ListingError(r.hostDir))
+    return FromErrno(refused, kPathNotFound);
 
   auto s = std::make_shared<SearchState>(t->shared_from_this());
   s->hostDir = r.hostDir;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/host_path.h"
 #include "platform/dos/internal.h"
 
@@ -216,6 +217,7 @@ int Commit(OpenFile& f, std::string_view target, unsigned flags, Handle modeFrom
   if (err) return err;
   if (r.parts.empty() || r.device != Device::kNone) return kAccessDenied;
   if (HasWildcards(r.lastDos)) return kPathNotFound;
+  if (AcrossFileSystems(f.drive, r.drive)) return kNotSameDevice;
   std::string dst = r.HostPath();
   bool viaLink = (flags & kTempFollowLink) && r.exists && r.type == DT_LNK;
   if (viaLink) dst = FinalTarget(dst);
