@@ -17,6 +17,7 @@ constexpr char kNoFilesSelected[] = "          No files selected           ";
 constexpr char kDirectoryMark[] = " \x10SUB-DIR\x11 ";
 constexpr char kUpMark[] = "[-\x18-]";
 constexpr char kDownMark[] = "[-\x19-]";
+constexpr char kCutMark = '\xAF';  // the last cell of a host name that does not fit
 
 void WriteAt(int column, int row, std::string_view text) {
   GotoXY(column, row);
@@ -70,21 +71,54 @@ std::string TwoDigits(int value, char lead) {
   return text;
 }
 
+// The host name of an entry when it tells more than the DOS name (long, dotted, with
+// blanks, non-ASCII, mixed with an alias), in code page 437; empty when it is the DOS name
+// in another case, or when the DOS services know no long name for it.
+std::string HostNameShown(const Panel& p, const PanelEntry& e) {
+  if (IsParentEntry(e)) return {};
+  dos::LongName name;
+  if (dos::GetLongName(p.path + std::string(EntryName(e)), name) != dos::kOk) return {};
+  std::string upper = name.text;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  if (upper == EntryName(e)) return {};
+  return name.text;
+}
+
+// A name in exactly `width` cells: padded with blanks, or cut with the mark in its last cell.
+std::string FitName(std::string name, size_t width) {
+  if (name.size() > width) {
+    name.resize(width - 1);
+    name += kCutMark;
+  }
+  name.resize(width, ' ');
+  return name;
+}
+
 std::string InfoLine(int panel) {
   Panel& p = Panels[panel];
   PanelEntry* e = CursorEntry(p);
   if (!e) return std::string(38, ' ');
-  std::string line = InfoName(*e);
+  std::string size;
   if (IsDirectory(*e) && !IsParentEntry(*e)) {
-    line += kDirectoryMark;
+    size = kDirectoryMark;
   } else {
-    std::string size = SizeText(IsParentEntry(*e) ? FileBytes(panel) : e->size, 11);
+    size = SizeText(IsParentEntry(*e) ? FileBytes(panel) : e->size, 11);
     // Plain numbers end flush with the column.
     if (!size.empty() && size.back() == ' ') {
       size.pop_back();
       size.insert(size.begin(), ' ');
     }
-    line += size;
+  }
+  std::string line;
+  std::string host = HostNameShown(p, *e);
+  if (host.empty()) {
+    line = InfoName(*e) + size;
+  } else {
+    // The host name takes the name's twelve cells and the blanks before the size but one.
+    size_t blanks = size.find_first_not_of(' ');
+    size_t extra = blanks == std::string::npos || blanks == 0 ? 0 : blanks - 1;
+    line = FitName(host, kEntryNameMax + extra) + size.substr(extra);
   }
   int year, month, day, hour, minute, second;
   dos::UnpackTime(e->time, year, month, day, hour, minute, second);

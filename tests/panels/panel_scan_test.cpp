@@ -130,6 +130,42 @@ TEST_F(PanelScanTest, EnterDirectoryAndBackPutsTheCursorOnTheDirectoryLeft) {
   EXPECT_EQ(Names(0), (std::vector<std::string>{"DOS"}));
 }
 
+// The information line shows the host name of the entry under the cursor when it says more
+// than the DOS name: in code page 437, '?' for a character without a glyph, cut with a mark
+// where it does not fit the name's cells and the blanks before the size.
+TEST_F(PanelScanTest, InformationLineShowsTheHostName) {
+  struct Case {
+    const char* host;
+    bool directory;
+    const char* shown;  // the start of the information line
+  };
+  const Case cases[] = {
+      {"a very long file name with spaces.txt", false, "a very long file nam\xAF"},
+      {"Documents", true, "Documents    \x10SUB-DIR\x11"},
+      {"My Long Projects", true, "My Long Pro\xAF \x10SUB-DIR\x11"},
+      {"na\xC3\xAFve.txt", false, "na\x8Bve.txt"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", false, "??.txt"},
+      {"archive.tar.gz", false, "archive.tar.gz"},
+      {"README.TXT", false, "readme   txt          6"},  // the DOS name: no other name
+      {"Makefile", false, "makefile              6"},    // only the case differs
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.host);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    if (test.directory)
+      Dir(test.host);
+    else
+      File(test.host, 6);
+    Open(0, "C:\\");
+    DrawFrame(0);
+    DrawInfoLines();
+    std::string shown = test.shown;
+    EXPECT_EQ(headless::RowText(21, 2, int(shown.size())), shown);
+    EXPECT_EQ(headless::Char(40, 21), 0xBA);  // the line stays inside its frame
+  }
+}
+
 TEST_F(PanelScanTest, ChangeDirToAndFileExists) {
   Dir("WORK");
   File("WORK/A.TXT");
