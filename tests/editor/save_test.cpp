@@ -119,28 +119,41 @@ TEST_F(EditorTest, SavingThroughLinksReplacesTheFinalTargetWhole) {
   }
 }
 
-// The write of the new text fails half-way (a file size limit stands for a full disk):
-// the old file, plain or behind a link, keeps every byte.
-TEST_F(EditorTest, AFailedWriteLeavesTheOldFileWhole) {
+// The write of the new text stops half-way: a file size limit stands for a full disk (the
+// write fails, the editor says so) or, with its signal left to kill, for a kill during
+// the write. Either way the old file, plain or behind a link, keeps every byte, and no
+// temporary file is left beside it.
+TEST_F(EditorTest, AWriteStoppedHalfWayLeavesTheOldFileWhole) {
   const std::string big(1 << 20, 'o');
-  for (bool viaLink : {false, true}) {
-    SCOPED_TRACE(viaLink ? "through a link" : "plain file");
+  struct Case {
+    const char* what;
+    bool viaLink, killed;
+  };
+  const Case cases[] = {
+      {"disk full, plain file", false, false},
+      {"disk full, through a link", true, false},
+      {"killed, plain file", false, true},
+      {"killed, through a link", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     fs::remove(dir_ + "/link.txt");
     Write("real.txt", big);
-    if (viaLink) {
+    if (c.viaLink) {
       ASSERT_EQ(symlink("real.txt", (dir_ + "/link.txt").c_str()), 0);
     }
-    std::string name = viaLink ? "E:\\LINK.TXT" : "E:\\REAL.TXT";
+    std::string name = c.viaLink ? "E:\\LINK.TXT" : "E:\\REAL.TXT";
     int status = InChild([&] {
-      signal(SIGXFSZ, SIG_IGN);
+      rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      if (!c.killed) signal(SIGXFSZ, SIG_IGN);
       rlimit limit{512 * 1024, 512 * 1024};
       setrlimit(RLIMIT_FSIZE, &limit);
       return EditAndSave(name, "Error writing file " + name + ".");
     });
-    EXPECT_EQ(status, 0) << "no write error shown";
+    EXPECT_EQ(status, c.killed ? -1 : 0) << (c.killed ? "not killed" : "no write error shown");
     EXPECT_EQ(Read("real.txt"), big);
-    std::vector<std::string> left = Names(dir_);
-    EXPECT_EQ(left.size(), viaLink ? 2u : 1u) << "a temporary was left";
+    EXPECT_EQ(Names(dir_).size(), c.viaLink ? 2u : 1u) << "a temporary was left";
   }
 }
 
