@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/dos/fault_drive.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
@@ -32,8 +33,10 @@ int InChild(const std::function<int()>& body) {
 
 // One editor run in this process (the child's): "X" typed at the start, F2; 0 when the
 // screen then shows `message` (or no message is looked for).
-int EditAndSave(const std::string& dosName, const std::string& message) {
+int EditAndSave(const std::string& dosName, const std::string& message,
+                const std::function<void()>& mount = {}) {
   hl::Start();
+  if (mount) mount();
   dos::SetCurrentDrive(4);
   hl::Text("X");
   hl::Key(0, kb::kF2 >> 8);
@@ -157,19 +160,43 @@ TEST_F(EditorTest, AWriteStoppedHalfWayLeavesTheOldFileWhole) {
   }
 }
 
+// No temporary file can be made in the folder, so the file is rewritten in place: only
+// when the free space holds the whole new text, else the old text stays untouched.
 TEST_F(EditorTest, AWritableFileInAnUnwritableFolderIsSavedInPlace) {
-  drives_.Dir('E').OpenToAll();
-  drives_.Dir('E').MakeDir("ro");
-  Write("ro/f.txt", "old\r\n");
-  chmod((dir_ + "/ro/f.txt").c_str(), 0666);
-  chmod((dir_ + "/ro").c_str(), 0755);
-  ino_t before = InodeOf(dir_ + "/ro/f.txt");
-  int status = kril::test::RunAsNobody([] { return EditAndSave("E:\\RO\\F.TXT", ""); });
-  if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read("ro/f.txt"), "Xold\r\n");
-  EXPECT_EQ(InodeOf(dir_ + "/ro/f.txt"), before);
-  EXPECT_EQ(Names(dir_ + "/ro"), std::vector<std::string>{"f.txt"});
+  struct Case {
+    const char* what;
+    int64_t capacity;     // of the drive's disk; -1: the host's
+    const char* message;  // "": none looked for
+    const char* after;
+  };
+  const Case cases[] = {
+      {"room for the text", -1, "", "Xold\r\n"},
+      {"no room for the text", 3, "Error writing file E:\\RO\\F.TXT.", "old\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ + "/ro");
+    drives_.Dir('E').OpenToAll();
+    drives_.Dir('E').MakeDir("ro");
+    Write("ro/f.txt", "old\r\n");
+    chmod((dir_ + "/ro/f.txt").c_str(), 0666);
+    chmod((dir_ + "/ro").c_str(), 0755);
+    ino_t before = InodeOf(dir_ + "/ro/f.txt");
+    std::string root = dir_;
+    int status = kril::test::RunAsNobody([&] {
+      return EditAndSave("E:\\RO\\F.TXT", c.message, [&] {
+        if (c.capacity < 0) return;
+        dos::Faults faults;
+        faults.capacity = c.capacity;
+        dos::MountDrive('E', std::make_shared<dos::FaultDrive>(root, faults));
+      });
+    });
+    if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+    EXPECT_EQ(status, 0) << "no error shown";
+    EXPECT_EQ(Read("ro/f.txt"), c.after);
+    EXPECT_EQ(InodeOf(dir_ + "/ro/f.txt"), before);
+    EXPECT_EQ(Names(dir_ + "/ro"), std::vector<std::string>{"f.txt"});
+  }
 }
 
 }  // namespace
