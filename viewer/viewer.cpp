@@ -19,7 +19,6 @@ constexpr int kFirstTextRow = 1;
 constexpr int kLastTextRow = 23;
 constexpr int kStatusRow = 24;
 constexpr int kPageLines = kLastTextRow - kFirstTextRow + 1;
-constexpr size_t kNameMax = 127;
 
 constexpr uint8_t kPlainAttr = 0x07;
 constexpr uint8_t kBarAttr = 0x30;
@@ -128,12 +127,12 @@ bool OpenText(const std::string& name) {
 }
 
 // The name is the whole tail after its leading blanks, embedded and trailing blanks
-// included, cut at 127 characters, with only a to z upper-cased (code page 437 letters
-// above 7Fh stay as typed, as DOS leaves them).
+// included, with only a to z upper-cased (code page 437 letters above 7Fh stay as typed,
+// as DOS leaves them). A long name is never cut: the cut text would name another file.
 std::string NameFromTail(std::string_view tail) {
   size_t first = tail.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  std::string name(tail.substr(first, kNameMax));
+  std::string name(tail.substr(first));
   for (char& ch : name)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   return name;

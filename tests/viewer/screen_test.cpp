@@ -105,6 +105,23 @@ TEST_F(ViewerTest, Utf8FilesShowOneCellACharacter) {
   }
 }
 
+// A full name longer than a DOS command tail (127 characters) opens that very file; the
+// title row shows its first 80 characters.
+TEST_F(ViewerTest, ALongFullNameOpensThatFile) {
+  std::string host, name = "E:";
+  for (char part = 'a'; part <= 'o'; ++part) {
+    host += std::string(host.empty() ? "" : "/") + std::string(8, part);
+    drives_.Dir('E').MakeDir(host);
+    name += "\\" + std::string(8, static_cast<char>(part - 'a' + 'A'));
+  }
+  name += "\\DEEP.TXT";
+  ASSERT_GT(name.size(), 127u);
+  Write(host + "/deep.txt", "deep text\r\n");
+  Run(" " + name, {});
+  EXPECT_EQ(TextRows(), Expected({"deep text"}));
+  EXPECT_EQ(hl::RowText(1), name.substr(0, 80));
+}
+
 TEST_F(ViewerTest, FrameTitleAndStatus) {
   Write("notes.txt", "hello\n");
   Run(" e:\\notes.txt", {});
