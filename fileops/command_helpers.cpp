@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "dialogs/dialog.h"
 #include "dialogs/error_box.h"
-#include "fileops/progress.h"
+#include "fileops/engines/progress.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
@@ -69,9 +69,21 @@ bool IsLink(std::string_view path) {
   return link;
 }
 
-void ShowStep(const OpProgress& progress) {
+bool ShowStep(const OpProgress& progress, void*) {
   DrawClock();
   ShowProgress(progress.done, progress.total);
+  return true;
+}
+
+// The engines' codes are the error state's.
+static_assert(int{kOpNoSpace} == int{NoSpaceError} && int{kOpRead} == int{ReadError} &&
+              int{kOpWrite} == int{WriteError} && int{kOpDelete} == int{DeleteError} &&
+              int{kOpRename} == int{RenameError} && int{kOpMakeDir} == int{MakeDirError});
+
+bool TakeResult(const OpResult& result) {
+  if (result.ok()) return true;
+  if (result.code != kOpStopped) SetError(result.code, result.name);
+  return false;
 }
 
 }  // namespace krilmain

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "dialogs/dialog.h"
+#include "fileops/engines/op_result.h"
+#include "fileops/engines/progress.h"
 #include "state/config.h"
 
 namespace krilmain {
@@ -32,6 +34,14 @@ int OtherPanelIndex();
 
 // Saves the screen, shows ErrorBox when ErrorCode is set, restores the screen.
 void ShowPendingError();
+
+// The step of the commands' progress: DrawClock, then ShowProgress(done, total). Never
+// asks to stop.
+bool ShowStep(const OpProgress& progress, void* user);
+
+// An engine's result made the error state (a stop asked by a step is no error); true when
+// the engine succeeded.
+bool TakeResult(const OpResult& result);
 
 bool SamePanelPaths();
 bool SamePanelDrives();

@@ -6,7 +6,8 @@
 #include "dialogs/dialog.h"
 #include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
-#include "fileops/copy_engine.h"
+#include "fileops/engines/copy_engine.h"
+#include "fileops/engines/move_batch.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "state/config.h"
@@ -52,6 +53,8 @@ void CopyOrMoveFiles(bool move) {
   const std::string next = move ? NextCursorName() : std::string();
   OpProgress progress{SelectedBytes(panel), 0, ShowStep};
   ProgressBox(move ? "Moving..." : "Copying...", 8);
+  // Sources moved across file systems go once their copies are on disk, one sync for all.
+  MoveBatch batch(other.path);
 
   for (int i = 0; i < active.count; ++i) {
     PanelEntry& entry = active.entries[i];
@@ -81,13 +84,13 @@ void CopyOrMoveFiles(bool move) {
         break;
       }
     }
-    if (move)
-      MoveFile(active.path, other.path, name, entry.size, progress);
-    else
-      CopyFile(active.path, other.path, name, progress);
-    if (ErrorCode != kNoError) break;
+    OpResult result = move ? MoveFile(active.path, other.path, name, entry.size, progress, &batch)
+                           : CopyFile(active.path, other.path, name, progress);
+    if (!TakeResult(result)) break;
     entry.selected = 0;
   }
+  OpResult finished = batch.Finish();
+  if (ErrorCode == kNoError) TakeResult(finished);
 
   RestoreScreen(ScratchScreen);
   if (move) {

@@ -6,7 +6,7 @@
 #include "dialogs/dialog.h"
 #include "fileops/command_helpers.h"
 #include "fileops/copy_files.h"
-#include "fileops/tree_engine.h"
+#include "fileops/engines/copy_engine.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
@@ -55,7 +55,7 @@ void DeleteFiles() {
       SetError(DeleteError, path);
       break;
     }
-    if (!EraseEntry(path, rec.attr, rec.link)) break;
+    if (!TakeResult(EraseEntry(path, rec.attr, rec.link))) break;
   }
 
   RestoreScreen(ScratchScreen);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "fileops/progress.h"
+#include "fileops/engines/progress.h"
 
 namespace krilmain {
 

@@ -7,7 +7,7 @@
 #include "dialogs/error_box.h"
 #include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
-#include "fileops/copy_engine.h"
+#include "fileops/engines/copy_engine.h"
 #include "panels/line_editor.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"

@@ -7,7 +7,7 @@
 #include "dialogs/error_box.h"
 #include "dialogs/modal_input.h"
 #include "fileops/command_helpers.h"
-#include "fileops/tree_engine.h"
+#include "fileops/engines/tree_engine.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "platform/dos/dos.h"
@@ -118,7 +118,7 @@ void CopyDirectory() {
   if (dos::MkDir(to) != dos::kOk)
     SetError(MakeDirError, to);
   else
-    CopyTree(from, to, progress);
+    TakeResult(CopyTree(from, to, progress));
 
   RestoreScreen(ScratchScreen);
   DrawCells();
@@ -145,16 +145,18 @@ void MoveDirectory() {
   // replaced by a copy of what it shows, so that a relative link cannot change meaning.
   if (!link && dos::Rename(from, to) == dos::kOk) {
     progress.done = progress.total;
-    ShowStep(progress);
+    ShowStep(progress, nullptr);
   } else if (dos::MkDir(to) != dos::kOk) {
     SetError(MakeDirError, to);
   } else {
-    if (link)
-      CopyTree(from, to, progress);
-    else
-      MoveTree(from, to, progress);
-    if (ErrorCode == kNoError && (link ? dos::Erase(from) : dos::RmDir(from)) != dos::kOk)
+    if (link) {
+      // The link goes once the copy of what it shows is on disk.
+      OpResult copied = CopyTree(from, to, progress);
+      if (TakeResult(copied) && dos::SyncFileSystem(to) != dos::kOk) SetError(WriteError, to);
+      if (ErrorCode == kNoError && dos::Erase(from) != dos::kOk) SetError(DeleteError, from);
+    } else if (TakeResult(MoveTree(from, to, progress)) && dos::RmDir(from) != dos::kOk) {
       SetError(DeleteError, from);
+    }
   }
 
   RestoreScreen(ScratchScreen);
@@ -195,8 +197,8 @@ void DeleteDirectory() {
       TreeCounts counts;
       CountTree(tree, counts);
       OpProgress progress{counts.bytes, 0, ShowStep};
-      DeleteTree(tree, progress);
-      if (ErrorCode == kNoError && dos::RmDir(tree) != dos::kOk) SetError(DeleteError, tree);
+      if (TakeResult(DeleteTree(tree, progress)) && dos::RmDir(tree) != dos::kOk)
+        SetError(DeleteError, tree);
     }
 
     RereadPanel();

@@ -11,11 +11,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "fileops/copy_engine.h"
-#include "fileops/tree_engine.h"
+#include "fileops/engines/copy_engine.h"
+#include "fileops/engines/tree_engine.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/headless.h"
-#include "state/error.h"
 
 using namespace krilmain;
 
@@ -96,28 +95,23 @@ int RunProgram(const std::vector<std::string>& argv) {
 }
 
 int EngineCopyFile(const std::string& file, const std::string& dir) {
-  ClearError();
   size_t slash = file.rfind('/');
   std::string from = DosPath(file.substr(0, slash + 1)), name = DosPath(file.substr(slash + 1));
   OpProgress progress;
-  CopyFile(from, DosPath(dir) + "\\", name.substr(2), progress);
-  return ErrorCode;
+  return CopyFile(from, DosPath(dir) + "\\", name.substr(2), progress).code;
 }
 
 int EngineCopyTree(const std::string& source, const std::string& target) {
-  ClearError();
-  if (dos::MkDir(DosPath(target)) != dos::kOk) return MakeDirError;
+  if (dos::MkDir(DosPath(target)) != dos::kOk) return kOpMakeDir;
   OpProgress progress;
-  CopyTree(DosPath(source), DosPath(target), progress);
-  return ErrorCode;
+  return CopyTree(DosPath(source), DosPath(target), progress).code;
 }
 
 int EngineDeleteTree(const std::string& tree) {
-  ClearError();
   OpProgress progress;
-  DeleteTree(DosPath(tree), progress);
-  if (ErrorCode == kNoError && dos::RmDir(DosPath(tree)) != dos::kOk) return DeleteError;
-  return ErrorCode;
+  OpResult result = DeleteTree(DosPath(tree), progress);
+  if (result.ok() && dos::RmDir(DosPath(tree)) != dos::kOk) return kOpDelete;
+  return result.code;
 }
 
 uint64_t EngineCount(const std::string& tree) {

@@ -23,7 +23,7 @@ void RemoveHostTree(const std::string& path);
 // Runs a program (no shell) and waits; its exit status.
 int RunProgram(const std::vector<std::string>& argv);
 
-// The engines; they return ErrorCode (0 on success).
+// The engines; they return the result code (0 on success).
 int EngineCopyFile(const std::string& file, const std::string& dir);
 int EngineCopyTree(const std::string& source, const std::string& target);
 int EngineDeleteTree(const std::string& tree);

@@ -1,6 +1,6 @@
 // The one-file copy and move engine on temporary drives: what a copy carries, and that
 // no failure ever loses or damages the old target.
-#include "fileops/copy_engine.h"
+#include "fileops/engines/copy_engine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,9 @@
 
 #include <filesystem>
 
-#include "fileops/tree_engine.h"
+#include "fileops/engines/move_batch.h"
+#include "fileops/engines/tree_engine.h"
+#include "platform/dos/internal.h"
 #include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
@@ -55,7 +57,6 @@ TEST_F(CopyEngineTest, CopyCarriesDataStampAndAttributes) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearError();
     std::string dir = "case" + std::to_string(++n);
     MakeDir(dir + "/src");
     MakeDir(dir + "/dst");
@@ -67,8 +68,8 @@ TEST_F(CopyEngineTest, CopyCarriesDataStampAndAttributes) {
     }
     std::string src = "C:\\" + DosName(dir) + "\\SRC\\", dst = "C:\\" + DosName(dir) + "\\DST\\";
     OpProgress progress{static_cast<int64_t>(c.size), 0, nullptr};
-    CopyFile(src, dst, "F.DAT", progress);
-    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    OpResult result = CopyFile(src, dst, "F.DAT", progress);
+    EXPECT_EQ(result.code, kNoError) << result.name;
     EXPECT_EQ(Hash(Read(dir + "/dst/f.dat")), Hash(data));
     DosInfo from = Info(src + "F.DAT"), to = Info(dst + "F.DAT");
     EXPECT_EQ(to.time, from.time);
@@ -135,18 +136,75 @@ TEST_F(CopyEngineTest, CopyKeepsModeExactTimeAndHoles) {
     SCOPED_TRACE(c.what);
     std::string name = "f" + std::to_string(++n) + ".dat";
     make(Host("tree/" + name), c, unsigned(n));
-    ClearError();
-    CopyFile("C:\\TREE\\", "C:\\ONE\\", DosName(name), progress_);
-    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    OpResult result = CopyFile("C:\\TREE\\", "C:\\ONE\\", DosName(name), progress_);
+    EXPECT_EQ(result.code, kNoError) << result.name;
     expectSame("tree/" + name, "one/" + name);
   }
-  ClearError();
-  CopyTree("C:\\TREE", "C:\\COPY", progress_);
-  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  OpResult result = CopyTree("C:\\TREE", "C:\\COPY", progress_);
+  EXPECT_EQ(result.code, kNoError) << result.name;
   for (int i = 1; i <= n; ++i) {
     std::string name = "f" + std::to_string(i) + ".dat";
     expectSame("tree/" + name, "copy/" + name);
   }
+}
+
+// While a copy runs nothing stands under the target's name but the old file, and nothing
+// another user could read; a step that asks to stop leaves the old target as it was.
+TEST_F(CopyEngineTest, AStoppedCopyLeavesTheOldTargetAndNothingElse) {
+  struct Watch {
+    std::string dir;  // host path of the target directory
+    int steps = 0;
+    int stopAt;
+    std::vector<std::string> exposed;
+  };
+  auto step = [](const OpProgress&, void* user) {
+    auto* w = static_cast<Watch*>(user);
+    for (const auto& entry : std::filesystem::directory_iterator(w->dir)) {
+      std::string name = entry.path().filename().string();
+      struct stat st;
+      if (stat(entry.path().c_str(), &st) == 0 && (st.st_mode & 077) && name != "a.dat")
+        w->exposed.push_back(name);
+    }
+    return ++w->steps < w->stopAt;
+  };
+  const std::string old = Data(1000, 9);
+  // Unnamed temporaries where the file system has them, named ones elsewhere.
+  for (int stopAt : {1, 2, 3, -1, -2}) {
+    SCOPED_TRACE(stopAt);
+    dos::detail::UseUnnamedTemps(stopAt > 0);
+    stopAt = stopAt < 0 ? -stopAt : stopAt;
+    Write("a.dat", Data(3 * kCopyBlockBytes + 5, 1));
+    Write("dst/a.dat", old);
+    Watch watch{Host("dst"), 0, stopAt, {}};
+    OpProgress progress{0, 0, step, &watch};
+    OpResult result = CopyFile("C:\\", "C:\\DST\\", "A.DAT", progress);
+    EXPECT_EQ(result.code, kOpStopped);
+    EXPECT_EQ(Read("dst/a.dat"), old);
+    EXPECT_EQ(Listing("dst"), std::vector<std::string>{"a.dat"});
+    EXPECT_EQ(watch.exposed, std::vector<std::string>{}) << "temporaries are private";
+  }
+  dos::detail::UseUnnamedTemps(true);
+}
+
+// A move across file systems with a batch erases its sources only when the batch is
+// finished, after the sync.
+TEST_F(CopyEngineTest, MovedSourcesWaitForTheBatch) {
+  Tmpfs other("4m");
+  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Map('E', other.path());
+  Write("m1.dat", Data(5000, 1));
+  Write("m2.dat", Data(7000, 2));
+  ASSERT_EQ(dos::SetAttr("C:\\M2.DAT", 0x21), dos::kOk);
+  MoveBatch batch("E:\\");
+  for (const char* name : {"M1.DAT", "M2.DAT"}) {
+    OpResult result = MoveFile("C:\\", "E:\\", name, 0, progress_, &batch);
+    EXPECT_EQ(result.code, kNoError) << result.name;
+  }
+  EXPECT_TRUE(Exists("m1.dat") && Exists("m2.dat")) << "no source goes before the sync";
+  EXPECT_EQ(batch.Finish().code, kNoError);
+  EXPECT_EQ(Listing(""), std::vector<std::string>{});
+  EXPECT_EQ(Info("E:\\M2.DAT").attr & 0x01, 0x01);
+  EXPECT_EQ(Info("E:\\M1.DAT").size, 5000u);
 }
 
 TEST_F(CopyEngineTest, SameFileThroughAnotherDriveLetterIsRefused) {
@@ -155,15 +213,13 @@ TEST_F(CopyEngineTest, SameFileThroughAnotherDriveLetterIsRefused) {
   Write("home/x/a.txt", data);
   Map('D', Host("home/x"));
   OpProgress progress;
-  CopyFile("C:\\HOME\\X\\", "D:\\", "A.TXT", progress);
-  EXPECT_EQ(ErrorCode, WriteError);
-  EXPECT_EQ(ErrorName, "D:\\A.TXT");
+  OpResult result = CopyFile("C:\\HOME\\X\\", "D:\\", "A.TXT", progress);
+  EXPECT_EQ(result.code, WriteError);
+  EXPECT_EQ(result.name, "D:\\A.TXT");
   EXPECT_EQ(Read("home/x/a.txt"), data);
   EXPECT_EQ(Listing("home/x"), std::vector<std::string>{"a.txt"});
-
-  ClearError();
-  MoveFile("C:\\HOME\\X\\", "D:\\", "A.TXT", 4096, progress);
-  EXPECT_EQ(ErrorCode, WriteError);
+  result = MoveFile("C:\\HOME\\X\\", "D:\\", "A.TXT", 4096, progress);
+  EXPECT_EQ(result.code, WriteError);
   EXPECT_EQ(Read("home/x/a.txt"), data);
 }
 
@@ -172,8 +228,8 @@ TEST_F(CopyEngineTest, SameFileThroughALinkIsRefused) {
   Write("real/a.txt", "keep me");
   Link("real", "alias");
   OpProgress progress;
-  CopyFile("C:\\REAL\\", "C:\\ALIAS\\", "A.TXT", progress);
-  EXPECT_EQ(ErrorCode, WriteError);
+  OpResult result = CopyFile("C:\\REAL\\", "C:\\ALIAS\\", "A.TXT", progress);
+  EXPECT_EQ(result.code, WriteError);
   EXPECT_EQ(Read("real/a.txt"), "keep me");
 }
 
@@ -193,9 +249,9 @@ TEST_F(CopyEngineTest, DiskFullOntoAnExistingFileKeepsTheOldTarget) {
   std::string data = Data(700 * 1024, 6);
   Write("big.dat", data);
   OpProgress progress;
-  CopyFile("C:\\", "E:\\", "BIG.DAT", progress);
-  EXPECT_EQ(ErrorCode, WriteError);
-  EXPECT_EQ(ErrorName, "E:\\BIG.DAT");
+  OpResult result = CopyFile("C:\\", "E:\\", "BIG.DAT", progress);
+  EXPECT_EQ(result.code, WriteError);
+  EXPECT_EQ(result.name, "E:\\BIG.DAT");
   std::string now;
   {
     FILE* f = fopen((small.path() + "/big.dat").c_str(), "rb");
@@ -223,9 +279,9 @@ TEST_F(CopyEngineTest, NoSpaceCheckCountsTheReplacedFileAndErasesNothing) {
     fclose(f);
   }
   OpProgress progress;
-  CopyFile("C:\\", "E:\\", "HUGE.DAT", progress);
-  EXPECT_EQ(ErrorCode, NoSpaceError);
-  EXPECT_EQ(ErrorName, "E:\\HUGE.DAT");
+  OpResult result = CopyFile("C:\\", "E:\\", "HUGE.DAT", progress);
+  EXPECT_EQ(result.code, NoSpaceError);
+  EXPECT_EQ(result.name, "E:\\HUGE.DAT");
   EXPECT_TRUE(std::filesystem::exists(small.path() + "/huge.dat")) << "an old target is not erased";
   EXPECT_EQ(std::filesystem::file_size(small.path() + "/huge.dat"), old.size());
 }
@@ -242,8 +298,8 @@ TEST_F(CopyEngineTest, UnwritableTargetDirectoryLeavesNothing) {
   chmod(Host("ro/a.txt").c_str(), 0666);
   int status = kril::test::RunAsNobody([] {
     OpProgress progress;
-    CopyFile("C:\\SRC\\", "C:\\RO\\", "A.TXT", progress);
-    return ErrorCode == WriteError && ErrorName == "C:\\RO\\A.TXT" ? 0 : 1;
+    OpResult result = CopyFile("C:\\SRC\\", "C:\\RO\\", "A.TXT", progress);
+    return result.code == WriteError && result.name == "C:\\RO\\A.TXT" ? 0 : 1;
   });
   if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
   EXPECT_EQ(status, 0);
@@ -258,18 +314,18 @@ TEST_F(CopyEngineTest, ReadErrorInTheMiddleKeepsTheOldTarget) {
   std::string old = Data(5000, 3);
   Write("bad.dat", old);
   OpProgress progress;
-  CopyFile("E:\\", "C:\\", "BAD.DAT", progress);
-  EXPECT_EQ(ErrorCode, ReadError);
-  EXPECT_EQ(ErrorName, "E:\\BAD.DAT");
+  OpResult result = CopyFile("E:\\", "C:\\", "BAD.DAT", progress);
+  EXPECT_EQ(result.code, ReadError);
+  EXPECT_EQ(result.name, "E:\\BAD.DAT");
   EXPECT_EQ(Hash(Read("bad.dat")), Hash(old));
   EXPECT_EQ(Listing(""), std::vector<std::string>{"bad.dat"});
 }
 
 TEST_F(CopyEngineTest, MissingSourceIsAReadError) {
   OpProgress progress;
-  CopyFile("C:\\", "C:\\", "NONE.TXT", progress);
-  EXPECT_EQ(ErrorCode, ReadError);
-  EXPECT_EQ(ErrorName, "C:\\NONE.TXT");
+  OpResult result = CopyFile("C:\\", "C:\\", "NONE.TXT", progress);
+  EXPECT_EQ(result.code, ReadError);
+  EXPECT_EQ(result.name, "C:\\NONE.TXT");
 }
 
 TEST_F(CopyEngineTest, ProgressStepsPerBlock) {
@@ -277,9 +333,9 @@ TEST_F(CopyEngineTest, ProgressStepsPerBlock) {
   MakeDir("t");
   static int steps;
   steps = 0;
-  OpProgress progress{0, 0, [](const OpProgress&) { ++steps; }};
-  CopyFile("C:\\", "C:\\T\\", "A.DAT", progress);
-  EXPECT_EQ(ErrorCode, kNoError);
+  OpProgress progress{0, 0, [](const OpProgress&, void*) { return ++steps > 0; }};
+  OpResult result = CopyFile("C:\\", "C:\\T\\", "A.DAT", progress);
+  EXPECT_EQ(result.code, kNoError);
   EXPECT_GE(steps, 4);
   EXPECT_EQ(progress.done, static_cast<int64_t>(3 * kCopyBlockBytes + 5));
 }
@@ -293,14 +349,13 @@ TEST_F(CopyEngineTest, MoveKeepsStampAndAttributesWithinAndAcrossFileSystems) {
   for (const char* target : targets) {
     if (std::string(target) == "E:\\" && other.path().empty()) continue;
     SCOPED_TRACE(target);
-    ClearError();
     std::string name = "m" + std::to_string(++n) + ".dat";
     std::string data = Data(200000, n);
     Source(name, data, 0x21);
     DosInfo before = Info("C:\\" + DosName(name));
     OpProgress progress;
-    MoveFile("C:\\", target, DosName(name), 200000, progress);
-    EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+    OpResult result = MoveFile("C:\\", target, DosName(name), 200000, progress);
+    EXPECT_EQ(result.code, kNoError) << result.name;
     EXPECT_FALSE(Exists(name));
     DosInfo after = Info(target + DosName(name));
     EXPECT_TRUE(after.found);

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "fileops/tree_engine.h"
+#include "fileops/engines/tree_engine.h"
 #include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 

@@ -1,6 +1,6 @@
 // The tree walks on temporary drives: counts, delete, copy and move over a tree holding
 // hidden and read-only files, empty directories and every kind of symbolic link.
-#include "fileops/tree_engine.h"
+#include "fileops/engines/tree_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ TEST_F(TreeEngineTest, DeleteRemovesLinksNotWhatTheyPointTo) {
   TreeCounts counts;
   CountTree("C:\\TREE", counts);
   OpProgress progress{counts.bytes, 0, nullptr};
-  DeleteTree("C:\\TREE", progress);
-  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  OpResult result = DeleteTree("C:\\TREE", progress);
+  EXPECT_EQ(result.code, kNoError) << result.name;
   EXPECT_EQ(Listing("tree"), std::vector<std::string>{});
   // The link to A.TXT shows 0 bytes once A.TXT is gone.
   EXPECT_EQ(progress.done, counts.bytes - 100);
@@ -103,10 +103,10 @@ TEST_F(TreeEngineTest, DeleteStopsAtAFileItCannotErase) {
   if (std::system(("chattr +i " + Host("tree/sub/zz.txt") + " 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "no immutable files on this file system";
   OpProgress progress;
-  DeleteTree("C:\\TREE", progress);
+  OpResult result = DeleteTree("C:\\TREE", progress);
   std::system(("chattr -i " + Host("tree/sub/zz.txt")).c_str());
-  EXPECT_NE(ErrorCode, kNoError);
-  EXPECT_EQ(ErrorName, "C:\\TREE\\SUB\\ZZ.TXT");
+  EXPECT_NE(result.code, kNoError);
+  EXPECT_EQ(result.name, "C:\\TREE\\SUB\\ZZ.TXT");
   EXPECT_FALSE(Exists("tree/a.txt")) << "files before the failure are gone";
   EXPECT_TRUE(Exists("tree/sub/zz.txt"));
   EXPECT_TRUE(Exists("tree/sub/deep/c.txt")) << "what comes after the failure stays";
@@ -117,8 +117,8 @@ TEST_F(TreeEngineTest, CopyKeepsAttributesAndRecreatesLinks) {
   TreeCounts counts;
   CountTree("C:\\TREE", counts);
   OpProgress progress{counts.bytes, 0, nullptr};
-  CopyTree("C:\\TREE", "C:\\COPY", progress);
-  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  OpResult result = CopyTree("C:\\TREE", "C:\\COPY", progress);
+  EXPECT_EQ(result.code, kNoError) << result.name;
   ExpectCopied(Host("copy"));
   EXPECT_EQ(Info("C:\\COPY\\RO.TXT").attr & 0x01, 0x01);
   EXPECT_EQ(Info("C:\\TREE\\RO.TXT").time, Info("C:\\COPY\\RO.TXT").time);
@@ -133,8 +133,8 @@ TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
   Map('E', other.path());
   ASSERT_EQ(dos::MkDir("E:\\MOVED"), dos::kOk);
   OpProgress progress;
-  MoveTree("C:\\TREE", "E:\\MOVED", progress);
-  EXPECT_EQ(ErrorCode, kNoError) << ErrorName;
+  OpResult result = MoveTree("C:\\TREE", "E:\\MOVED", progress);
+  EXPECT_EQ(result.code, kNoError) << result.name;
   // FILELINK comes after A.TXT, which has moved by then: dangling, it moves as a link
   // and finds A.TXT again beside it.
   ExpectCopied(other.path() + "/moved", false);
@@ -148,9 +148,9 @@ TEST_F(TreeEngineTest, MakeDirFailureStopsTheCopy) {
   MakeDir("copy");
   Write("copy/sub", "a file in the way");
   OpProgress progress;
-  CopyTree("C:\\TREE", "C:\\COPY", progress);
-  EXPECT_EQ(ErrorCode, MakeDirError);
-  EXPECT_EQ(ErrorName, "C:\\COPY\\SUB");
+  OpResult result = CopyTree("C:\\TREE", "C:\\COPY", progress);
+  EXPECT_EQ(result.code, MakeDirError);
+  EXPECT_EQ(result.name, "C:\\COPY\\SUB");
 }
 
 TEST_F(TreeEngineTest, InsideTreeSeesThroughDriveLettersAndSpellings) {

@@ -1,11 +1,11 @@
-#include "fileops/tree_engine.h"
+#include "fileops/engines/tree_engine.h"
 
 #include <string>
 #include <vector>
 
-#include "fileops/copy_engine.h"
+#include "fileops/engines/copy_engine.h"
+#include "fileops/engines/move_batch.h"
 #include "platform/dos/dos.h"
-#include "state/error.h"
 
 namespace krilmain {
 
@@ -50,21 +50,6 @@ bool ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry)
 
 }  // namespace
 
-bool EraseEntry(std::string_view path, uint8_t attr, bool link) {
-  // DOS erases only writable files; hidden and system files erase as they are, their
-  // stored bits go with them. A link's attributes are those of what it points to.
-  if (!link && (attr & dos::kReadOnly) &&
-      dos::SetAttr(path, attr & (dos::kHidden | dos::kSystem | dos::kArchive)) != dos::kOk) {
-    SetError(WriteError, path);
-    return false;
-  }
-  if (dos::Erase(path) != dos::kOk) {
-    SetError(DeleteError, path);
-    return false;
-  }
-  return true;
-}
-
 void CountTree(std::string_view dir, TreeCounts& counts) {
   const std::string d = WithSlash(dir);
   // One pass does for a count what two passes (files, then directories) would.
@@ -83,65 +68,71 @@ void CountTree(std::string_view dir, TreeCounts& counts) {
       kHostBitsOnly);
 }
 
-void DeleteTree(std::string_view dir, OpProgress& progress) {
-  if (ErrorCode != kNoError) return;
+OpResult DeleteTree(std::string_view dir, OpProgress& progress) {
   const std::string d = WithSlash(dir);
   bool subdirectories = false;
+  OpResult result;
   ForEachEntry(
       d,
       [&](const dos::SearchRec& rec) {
         subdirectories |= IsSubdirectory(rec);
         if (!IsFileEntry(rec)) return true;
-        Step(progress);
-        if (!EraseEntry(d + rec.name, rec.attr, rec.link)) return false;
+        if (!Step(progress)) {
+          result = OpResult::Fail(kOpStopped, d + rec.name);
+          return false;
+        }
+        result = EraseEntry(d + rec.name, rec.attr, rec.link);
+        if (!result.ok()) return false;
         progress.done += static_cast<int64_t>(rec.size);
         return true;
       },
       kHostBitsOnly);
   // A directory without subdirectories needs no second search.
-  if (ErrorCode != kNoError || !subdirectories) return;
+  if (!result.ok() || !subdirectories) return result;
   ForEachEntry(
       d,
       [&](const dos::SearchRec& rec) {
         if (!IsSubdirectory(rec)) return true;
         const std::string path = d + rec.name;
-        DeleteTree(path, progress);
-        if (ErrorCode != kNoError) return false;
+        result = DeleteTree(path, progress);
+        if (!result.ok()) return false;
         if (dos::RmDir(path) != dos::kOk) {
-          SetError(DeleteError, path);
+          result = OpResult::Fail(kOpDelete, path);
           return false;
         }
         return true;
       },
       kHostBitsOnly);
+  return result;
 }
 
 namespace {
 
-// The walk of CopyTree and MoveTree; `move` removes each source file once it is copied
-// and each emptied source directory.
-void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress& progress,
-                    bool move) {
-  if (ErrorCode != kNoError) return;
+// The walk of CopyTree and MoveTree; with a batch (a move) each source file goes once
+// its copy is on disk, and each emptied source directory after it.
+OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress& progress,
+                        MoveBatch* batch) {
   const std::string s = WithSlash(source), t = WithSlash(target);
   bool subdirectories = false;
+  OpResult result;
   // A directory that cannot be listed would arrive empty: a failure to read it, before
   // anything of it is copied or erased.
   bool listed = ForEachEntry(s, [&](const dos::SearchRec& rec) {
     if (IsSubdirectory(rec)) {
       subdirectories = true;
       if (dos::MkDir(t + rec.name) != dos::kOk) {
-        SetError(MakeDirError, t + rec.name);
+        result = OpResult::Fail(kOpMakeDir, t + rec.name);
         return false;
       }
       return true;
     }
     if (!IsFileEntry(rec)) return true;
-    // A link to a file is copied as the file it shows. A link to a directory is never
+    // A copy takes a link to a file as the file it shows. A link to a directory is never
     // entered, and a dangling one shows nothing: both are made again as links with the
-    // same text. A name already taken in the target keeps what is there (a move then
-    // keeps the link and its source directory).
-    bool asLink = rec.link && (rec.attr & dos::kDirectory);
+    // same text. A move carries every link as a link, as a rename of the whole tree would
+    // (the files it points to inside the tree move with it). A name already taken in the
+    // target keeps what is there (a move then keeps the link and its source directory).
+    bool asLink = rec.link && ((rec.attr & dos::kDirectory) || batch);
     if (rec.link && !asLink) {
       dos::Handle probe = dos::kNoHandle;
       if (dos::Open(s + rec.name, dos::kRead, probe) == dos::kOk)
@@ -155,49 +146,61 @@ void CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress
       // name already taken.
       if (err == dos::kFileExists || err == dos::kInvalidFunction) return true;
       if (err != dos::kOk) {
-        SetError(WriteError, t + rec.name);
+        result = OpResult::Fail(kOpWrite, t + rec.name);
         return false;
       }
-      if (move && dos::Erase(s + rec.name) != dos::kOk) {
-        SetError(DeleteError, s + rec.name);
-        return false;
+      if (batch) {
+        result = batch->EraseLater(s + rec.name, 0, true);
+        if (!result.ok()) return false;
       }
       // The count took the link as one entry of its listed size.
       progress.done += static_cast<int64_t>(rec.size);
-      Step(progress);
+      if (!Step(progress)) {
+        result = OpResult::Fail(kOpStopped, s + rec.name);
+        return false;
+      }
       return true;
     }
-    if (move)
-      MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr, progress);
+    if (batch)
+      result = MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr,
+                          progress, batch);
     else
-      CopyFileKnown(s, t, rec.name, rec.attr, true, progress);
-    return ErrorCode == kNoError;
+      result = CopyFileKnown(s, t, rec.name, rec.attr, true, progress);
+    return result.ok() && !progress.stopped;
   });
-  if (!listed) SetError(ReadError, std::string_view(s).substr(0, s.size() - 1));
-  if (ErrorCode != kNoError || !subdirectories) return;
+  if (result.ok() && progress.stopped) result = OpResult::Fail(kOpStopped, s);
+  if (!listed && result.ok())
+    result = OpResult::Fail(kOpRead, std::string_view(s).substr(0, s.size() - 1));
+  if (!result.ok() || !subdirectories) return result;
   ForEachEntry(
       s,
       [&](const dos::SearchRec& rec) {
         if (!IsSubdirectory(rec)) return true;
-        CopyOrMoveTree(s + rec.name, t + rec.name, progress, move);
-        if (ErrorCode != kNoError) return false;
-        if (move && dos::RmDir(s + rec.name) != dos::kOk) {
-          SetError(DeleteError, s + rec.name);
-          return false;
+        result = CopyOrMoveTree(s + rec.name, t + rec.name, progress, batch);
+        if (!result.ok()) return false;
+        if (batch) {
+          result = batch->RemoveDirLater(s + rec.name);
+          if (!result.ok()) return false;
         }
         return true;
       },
       kHostBitsOnly);
+  return result;
 }
 
 }  // namespace
 
-void CopyTree(std::string_view source, std::string_view target, OpProgress& progress) {
-  CopyOrMoveTree(source, target, progress, false);
+OpResult CopyTree(std::string_view source, std::string_view target, OpProgress& progress) {
+  return CopyOrMoveTree(source, target, progress, nullptr);
 }
 
-void MoveTree(std::string_view source, std::string_view target, OpProgress& progress) {
-  CopyOrMoveTree(source, target, progress, true);
+OpResult MoveTree(std::string_view source, std::string_view target, OpProgress& progress) {
+  MoveBatch batch(target);
+  OpResult result = CopyOrMoveTree(source, target, progress, &batch);
+  // Whatever was copied before a failure is made durable and its source erased: nothing
+  // is left in two places that need not be.
+  OpResult finished = batch.Finish();
+  return result.ok() ? finished : result;
 }
 
 namespace {
