@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kril::fuzz::AssociationFile(data, size);
 #elif defined(FUZZ_TARGET_viewer)
   kril::fuzz::ViewerLines(data, size);
+#elif defined(FUZZ_TARGET_text)
+  kril::fuzz::EditorText(data, size);
 #elif defined(FUZZ_TARGET_batch)
   kril::fuzz::BatchFile(data, size);
 #endif

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "framework/text_buffer.h"
+#include "framework/utf8_text.h"
 #include "panels/panel.h"
 #include "panels/selection.h"
 #include "platform/command/interpreter/interpreter.h"
@@ -413,6 +415,33 @@ void BatchFile(const uint8_t* data, size_t size) {
     Check(i != std::string::npos && target[i] == ':', "GOTO went to a line that is no label");
   }
   command::ResetState();
+}
+
+void EditorText(const uint8_t* data, size_t size) {
+  std::string_view bytes = Bytes(data, size);
+  bool utf8 = fw::utf8::IsValid(bytes);
+  Check(fw::utf8::ToCp437(fw::utf8::FromCp437(bytes)) == bytes,
+        "code page 437 text does not come back from UTF-8");
+  // The text with its gap somewhere inside (even inside a character), in the encoding a
+  // load decides and in the other.
+  for (bool asUtf8 : {utf8, !utf8}) {
+    fw::TextBuffer b;
+    b.Assign(std::string(bytes));
+    size_t gap = size > 0 ? data[0] % (size + 1) : 0;
+    b.Insert(gap, "x");
+    b.Erase(gap, 1);
+    b.utf8 = asUtf8;
+    Check(b.Text(0, b.Length()) == bytes, "the gap changed the text");
+    size_t steps = 0;
+    for (size_t p = 0; p < b.Length(); ++steps) {
+      size_t next = b.NextChar(p);
+      Check(next > p && next <= p + 4, "a character step out of range");
+      Check(b.PrevChar(next) == p, "a step back does not undo the step forward");
+      if (!b.IsLineEnd(p)) Check(b.CharLength(p) == next - p, "a character's length differs");
+      p = next;
+    }
+    Check(steps <= size, "more characters than bytes");
+  }
 }
 
 }  // namespace kril::fuzz

@@ -21,6 +21,9 @@ void AssociationFile(const uint8_t* data, size_t size);
 // The viewer's forward and backward line readers over the bytes as a file (repeated past
 // the 32 KiB window when the first byte is odd).
 void ViewerLines(const uint8_t* data, size_t size);
+// A text as the editor holds it: its encoding decided, stepped over character by character
+// both ways with the gap anywhere, and converted between the two encodings.
+void EditorText(const uint8_t* data, size_t size);
 // A batch file through the interpreter's reader, its lines expanded and a label found.
 void BatchFile(const uint8_t* data, size_t size);
 

@@ -40,7 +40,8 @@ struct Case {
 const Case kCases[] = {
     {"state", StateFiles, 2000, 2100}, {"selection", SelectionFile, 2000, 300},
     {"menu", UserMenuFile, 1000, 400}, {"extensions", AssociationFile, 2000, 300},
-    {"viewer", ViewerLines, 600, 600}, {"batch", BatchFile, 2000, 300},
+    {"viewer", ViewerLines, 600, 600}, {"text", EditorText, 2000, 400},
+    {"batch", BatchFile, 2000, 300},
 };
 
 // Test names and listings show the reader, not the bytes of the case.
