@@ -28,6 +28,7 @@
 #include "platform/pc/bios.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/terminal_mode.h"
 
 extern char** environ;
 
@@ -173,7 +174,7 @@ struct Host::Impl {
   int master = -1;
   int slaveHold = -1;
   int wake[2] = {-1, -1};
-  int ptyRows = 25;
+  int ptyRows = 25, ptyColumns = pc::kColumns;
   std::unique_ptr<PtyScreen> screen;
   InputDecoder decoder;
   OwnerWatch owner;
@@ -182,7 +183,8 @@ struct Host::Impl {
   std::mutex injectMutex;
   std::vector<InputEvent> injected;
   std::string injectedBytes;
-  std::atomic<bool> resized{false};
+  std::atomic<bool> resized{false};      // for the render thread
+  std::atomic<bool> sizeChanged{false};  // for the I/O thread
   std::atomic<bool> stopRender{false};
   std::atomic<bool> stopRequested{false};  // set from signal handlers too
 
@@ -354,9 +356,9 @@ struct Host::Impl {
   // be seen must not be acted on.
   bool ScreenCovered() const {
     if (!options.display) return false;
-    int columns = pc::kColumns, rows = bios::Rows();
+    int columns = bios::Columns(), rows = bios::Rows();
     options.display->Size(columns, rows);
-    return columns < pc::kColumns || rows < bios::Rows();
+    return columns < bios::Columns() || rows < bios::Rows();
   }
 
   void Handle(const InputEvent& e) {
@@ -428,6 +430,7 @@ struct Host::Impl {
     slaveHold = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slaveHold < 0) return false;
     ptyRows = bios::Rows();
+    ptyColumns = bios::Columns();
     SetPtySize();
     return true;
   }
@@ -435,7 +438,7 @@ struct Host::Impl {
   void SetPtySize() {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(ptyRows);
-    ws.ws_col = pc::kColumns;
+    ws.ws_col = static_cast<unsigned short>(ptyColumns);
     ioctl(master, TIOCSWINSZ, &ws);
   }
 
@@ -484,6 +487,7 @@ struct Host::Impl {
 
   // Reads what the pty has; false when the slave side is closed for good.
   bool ReadPty() {
+    CheckSize();  // a system program that just ended may have left the terminal mode on
     char buf[65536];
     for (int round = 0; round < 16; ++round) {
       ssize_t n = read(master, buf, sizeof buf);
@@ -498,12 +502,33 @@ struct Host::Impl {
     return true;
   }
 
-  void CheckRows() {
-    int rows = bios::Rows();
-    if (rows == ptyRows) return;
+  // The pty and its screen have the size of the BIOS text mode, which system programs
+  // change (their 25, 43 and 50 rows) and the terminal mode follows.
+  void CheckSize() {
+    int rows = bios::Rows(), columns = bios::Columns();
+    if (rows == ptyRows && columns == ptyColumns) return;
     ptyRows = rows;
+    ptyColumns = columns;
     SetPtySize();
-    screen->Resize(rows);
+    screen->Resize(rows, columns);
+  }
+
+  // The terminal's size, for the terminal mode of the programs on the pty.
+  void PublishTerminalSize() {
+    int columns = pc::kColumns, rows = 25;
+    if (options.display) options.display->Size(columns, rows);
+    pc::Platform().terminalColumns = static_cast<uint32_t>(columns);
+    pc::Platform().terminalRows = static_cast<uint32_t>(rows);
+  }
+
+  // A resized terminal: the programs on the pty follow it at once (a system program keeps
+  // its mode; the next program on the pty gets the new size).
+  void FollowTerminalSize() {
+    PublishTerminalSize();
+    if (!pc::InTerminalMode() || owner.Alive()) return;
+    pc::EnterTerminalMode(static_cast<int>(pc::Platform().terminalColumns.load()),
+                          static_cast<int>(pc::Platform().terminalRows.load()));
+    CheckSize();
   }
 
   // --- Render thread ---
@@ -539,9 +564,13 @@ struct Host::Impl {
 
   int Run() {
     if (!pc::Memory() || wake[0] < 0) return 127;
+    // The program starts on the pty with the terminal's size.
+    PublishTerminalSize();
+    pc::EnterTerminalMode(static_cast<int>(pc::Platform().terminalColumns.load()),
+                          static_cast<int>(pc::Platform().terminalRows.load()));
     if (!OpenPty()) return 127;
     screen = std::make_unique<PtyScreen>(
-        ptyRows, [this](std::string_view bytes) { WriteAll(master, bytes); },
+        ptyRows, ptyColumns, [this](std::string_view bytes) { WriteAll(master, bytes); },
         [](uint32_t n) {
           auto& done = pc::Platform().syncDone;
           done.store(n, std::memory_order_release);
@@ -632,7 +661,8 @@ struct Host::Impl {
       FlushKeys();
       FlushMouse(now);
       Timers(now);
-      CheckRows();
+      if (sizeChanged.exchange(false)) FollowTerminalSize();
+      CheckSize();
       owner.Alive();  // follow a newly registered owner with the poll set
       if (pidAt < 0 || fds[pidAt].revents) {
         pid_t done = waitpid(pid, &status, WNOHANG);
@@ -689,6 +719,7 @@ void Host::InjectBytes(std::string_view bytes) {
 
 void Host::Resized() {
   impl_->resized = true;
+  impl_->sizeChanged = true;
   pc::NotifyChanged();
   impl_->Wake();
 }

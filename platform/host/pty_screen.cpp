@@ -97,7 +97,7 @@ VTermKey SpecialKey(uint32_t key) {
 struct PtyScreen::Impl {
   VTerm* vt = nullptr;
   VTermState* state = nullptr;
-  int rows = 25;
+  int rows = 25, columns = pc::kColumns;
   std::function<void(std::string_view)> toPty;
   std::function<void(uint32_t)> onSync;
 
@@ -108,15 +108,16 @@ struct PtyScreen::Impl {
 
   bool altScreen = false;
   std::vector<uint16_t> primary;  // the normal screen while an alternate-screen program runs
+  int primaryRows = 0, primaryColumns = 0;
   int mouseMode = 0;
   int cursorRow = -1, cursorColumn = -1;  // where the BIOS cursor was last put from here
   std::string input;
   bool cursorHidden = false;
 
   uint16_t* Cells() { return reinterpret_cast<uint16_t*>(bios::VideoMemory()); }
-  uint16_t& Cell(int row, int column) { return Cells()[row * pc::kColumns + column]; }
+  uint16_t& Cell(int row, int column) { return Cells()[row * columns + column]; }
   bool Inside(int row, int column) const {
-    return row >= 0 && row < rows && column >= 0 && column < pc::kColumns;
+    return row >= 0 && row < rows && column >= 0 && column < columns;
   }
 
   int Vga(VTermColor c, bool foreground) {
@@ -142,7 +143,7 @@ struct PtyScreen::Impl {
 
   void Fill(VTermRect r, uint16_t cell) {
     for (int row = std::max(0, r.start_row); row < std::min(rows, r.end_row); ++row)
-      for (int col = std::max(0, r.start_col); col < std::min(pc::kColumns, r.end_col); ++col)
+      for (int col = std::max(0, r.start_col); col < std::min(columns, r.end_col); ++col)
         Cell(row, col) = cell;
   }
 
@@ -195,12 +196,19 @@ struct PtyScreen::Impl {
   void SetAltScreen(bool on) {
     if (on == altScreen) return;
     altScreen = on;
-    size_t count = static_cast<size_t>(pc::kMaxRows * pc::kColumns);
+    size_t count = static_cast<size_t>(rows * columns);
     if (on) {
       primary.assign(Cells(), Cells() + count);
-      std::fill(Cells(), Cells() + rows * pc::kColumns, uint16_t{0x0720});
+      primaryRows = rows;
+      primaryColumns = columns;
+      std::fill(Cells(), Cells() + count, uint16_t{0x0720});
     } else if (!primary.empty()) {
-      std::copy(primary.begin(), primary.end(), Cells());
+      // The screen may have been resized meanwhile: the normal screen keeps its top left.
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+          Cell(r, c) = r < primaryRows && c < primaryColumns
+                           ? primary[static_cast<size_t>(r * primaryColumns + c)]
+                           : uint16_t{0x0720};
     }
   }
 
@@ -319,7 +327,7 @@ struct PtyScreen::Impl {
     VTermPos pos;
     vterm_state_get_cursorpos(self.state, &pos);
     self.cursorRow = std::clamp(pos.row, 0, self.rows - 1);
-    self.cursorColumn = std::clamp(pos.col, 0, pc::kColumns - 1);
+    self.cursorColumn = std::clamp(pos.col, 0, self.columns - 1);
     bios::SetCursorPos(self.cursorRow, self.cursorColumn);
     if (self.onSync) self.onSync(n);
     return 1;
@@ -337,14 +345,15 @@ struct PtyScreen::Impl {
   };
 };
 
-PtyScreen::PtyScreen(int rows, std::function<void(std::string_view)> toPty,
+PtyScreen::PtyScreen(int rows, int columns, std::function<void(std::string_view)> toPty,
                      std::function<void(uint32_t)> onSync)
     : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
-  s.rows = std::clamp(rows, 1, pc::kMaxRows);
+  s.rows = std::clamp(rows, 1, pc::kMaxTerminalRows);
+  s.columns = std::clamp(columns, 1, pc::kMaxTerminalColumns);
   s.toPty = std::move(toPty);
   s.onSync = std::move(onSync);
-  s.vt = vterm_new(s.rows, pc::kColumns);
+  s.vt = vterm_new(s.rows, s.columns);
   vterm_set_utf8(s.vt, 1);
   vterm_output_set_callback(s.vt, &Impl::Output, &s);
   s.state = vterm_obtain_state(s.vt);
@@ -358,11 +367,13 @@ PtyScreen::~PtyScreen() {
   vterm_free(impl_->vt);
 }
 
-void PtyScreen::Resize(int rows) {
-  rows = std::clamp(rows, 1, pc::kMaxRows);
-  if (rows == impl_->rows) return;
+void PtyScreen::Resize(int rows, int columns) {
+  rows = std::clamp(rows, 1, pc::kMaxTerminalRows);
+  columns = std::clamp(columns, 1, pc::kMaxTerminalColumns);
+  if (rows == impl_->rows && columns == impl_->columns) return;
   impl_->rows = rows;
-  vterm_set_size(impl_->vt, rows, pc::kColumns);
+  impl_->columns = columns;
+  vterm_set_size(impl_->vt, rows, columns);
 }
 
 void PtyScreen::Write(std::string_view bytes) {
@@ -373,7 +384,7 @@ void PtyScreen::Write(std::string_view bytes) {
     // Someone else (a system program) moved the cursor: continue from there. CUP.
     char cup[32];
     int n = std::snprintf(cup, sizeof cup, "\x1b[%d;%dH", std::min(row, s.rows - 1) + 1,
-                          std::min(column, pc::kColumns - 1) + 1);
+                          std::min(column, s.columns - 1) + 1);
     vterm_input_write(s.vt, cup, static_cast<size_t>(n));
   }
   // libvterm 0.1.4 copies parts of string sequences (OSC, DCS) with strncpy, which reads
@@ -384,7 +395,7 @@ void PtyScreen::Write(std::string_view bytes) {
   VTermPos pos;
   vterm_state_get_cursorpos(s.state, &pos);
   pos.row = std::clamp(pos.row, 0, s.rows - 1);
-  pos.col = std::clamp(pos.col, 0, pc::kColumns - 1);
+  pos.col = std::clamp(pos.col, 0, s.columns - 1);
   s.cursorRow = pos.row;
   s.cursorColumn = pos.col;
   bios::SetCursorPos(pos.row, pos.col);

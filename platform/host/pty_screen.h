@@ -22,13 +22,15 @@ class PtyScreen {
  public:
   // toPty: bytes for the program (encoded keys, answers to its queries).
   // onSync: the sync marker n has been reached in the output.
-  PtyScreen(int rows, std::function<void(std::string_view)> toPty,
+  PtyScreen(int rows, int columns, std::function<void(std::string_view)> toPty,
             std::function<void(uint32_t)> onSync);
   ~PtyScreen();
   PtyScreen(const PtyScreen&) = delete;
   PtyScreen& operator=(const PtyScreen&) = delete;
 
-  void Resize(int rows);
+  // The screen's size follows the BIOS text mode (the terminal mode, or a system
+  // program's 80-column mode).
+  void Resize(int rows, int columns);
   // Applies program output to video memory. Output continues at the BIOS cursor, so a
   // program started after a system program writes where that one left the cursor.
   void Write(std::string_view bytes);

@@ -49,9 +49,12 @@ uint16_t MouseCell(uint16_t cell) {
 }  // namespace
 
 void CaptureFrame(Frame& frame, bool withMouse) {
-  frame.rows = std::clamp(bios::Rows(), 1, pc::kMaxRows);
-  const uint8_t* video = bios::VideoMemory();
-  std::copy(video, video + frame.rows * pc::kColumns * 2, reinterpret_cast<uint8_t*>(frame.cells));
+  frame.rows = std::clamp(bios::Rows(), 1, pc::kMaxTerminalRows);
+  frame.columns = std::clamp(bios::Columns(), 1, pc::kMaxTerminalColumns);
+  size_t count = static_cast<size_t>(frame.rows * frame.columns);
+  if (frame.cells.size() < count) frame.cells.resize(count);
+  const auto* video = reinterpret_cast<const uint16_t*>(bios::VideoMemory());
+  std::copy(video, video + count, frame.cells.begin());
   int row, column;
   bios::GetCursorPos(row, column);
   uint8_t start, end;
@@ -59,13 +62,13 @@ void CaptureFrame(Frame& frame, bool withMouse) {
   frame.cursorRow = row;
   frame.cursorColumn = column;
   // Start line bit 5 (20h) switches the cursor off; so does a cursor off the screen.
-  frame.cursorVisible = !(start & 0x20) && row < frame.rows && column < pc::kColumns;
+  frame.cursorVisible = !(start & 0x20) && row < frame.rows && column < frame.columns;
   frame.cursorBlock = (end & 0x1F) >= (start & 0x1F) + 3;
   frame.mouseRow = frame.mouseColumn = -1;
   if (withMouse && mouse::CursorShown()) {
     const pc::MouseDriver& m = pc::Platform().mouse;
     int mr = m.y / 8, mc = m.x / 8;
-    if (mr >= 0 && mr < frame.rows && mc >= 0 && mc < pc::kColumns) {
+    if (mr >= 0 && mr < frame.rows && mc >= 0 && mc < frame.columns) {
       frame.mouseRow = mr;
       frame.mouseColumn = mc;
     }
@@ -100,11 +103,12 @@ std::string Renderer::Sgr(uint8_t attr) const {
 
 std::string Renderer::Render(const Frame& frame, int terminalColumns, int terminalRows) {
   std::string out;
-  if (terminalColumns < pc::kColumns || terminalRows < frame.rows) {
-    if (notice_ && valid_ && shown_.rows == frame.rows) return out;
+  if (terminalColumns < frame.columns || terminalRows < frame.rows) {
+    if (notice_ && valid_ && shown_.rows == frame.rows && shown_.columns == frame.columns)
+      return out;
     char text[160];
     std::snprintf(text, sizeof text, "KRIL needs a terminal of %d x %d; this one is %d x %d.",
-                  pc::kColumns, frame.rows, terminalColumns, terminalRows);
+                  frame.columns, frame.rows, terminalColumns, terminalRows);
     // SGR 0, ED 2 (erase display), CUP home, DECTCEM off.
     out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
     std::string_view rest = text;
@@ -123,10 +127,13 @@ std::string Renderer::Render(const Frame& frame, int terminalColumns, int termin
     notice_ = true;
     valid_ = true;
     shown_.rows = frame.rows;
+    shown_.columns = frame.columns;
     return out;
   }
 
-  bool full = !valid_ || notice_ || shown_.rows != frame.rows;
+  bool full = !valid_ || notice_ || shown_.rows != frame.rows || shown_.columns != frame.columns;
+  size_t count = static_cast<size_t>(frame.rows * frame.columns);
+  if (shown_.cells.size() < count) shown_.cells.resize(count);
   // BSU: synchronized update (DECSET 2026), so the terminal shows the frame at once.
   out = "\x1b[?2026h";
   size_t empty = out.size();
@@ -134,8 +141,8 @@ std::string Renderer::Render(const Frame& frame, int terminalColumns, int termin
   int atRow = -1, atColumn = -1;
   int attr = -1;
   for (int row = 0; row < frame.rows; ++row) {
-    for (int column = 0; column < pc::kColumns; ++column) {
-      int i = row * pc::kColumns + column;
+    for (int column = 0; column < frame.columns; ++column) {
+      int i = row * frame.columns + column;
       uint16_t cell = frame.cells[i];
       if (row == frame.mouseRow && column == frame.mouseColumn) cell = MouseCell(cell);
       uint16_t old = shown_.cells[i];
@@ -166,7 +173,9 @@ std::string Renderer::Render(const Frame& frame, int terminalColumns, int termin
   }
   out += "\x1b[?2026l";  // ESU
   shown_.rows = frame.rows;
-  std::copy(frame.cells, frame.cells + frame.rows * pc::kColumns, shown_.cells);
+  shown_.columns = frame.columns;
+  std::copy(frame.cells.begin(), frame.cells.begin() + static_cast<long>(count),
+            shown_.cells.begin());
   shown_.cursorRow = frame.cursorRow;
   shown_.cursorColumn = frame.cursorColumn;
   shown_.cursorVisible = frame.cursorVisible;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pc/pc.h"
 
@@ -14,8 +15,9 @@ enum class ColourMode { kAnsi16, kTrueColour };
 
 // One picture of the emulated screen, as the BIOS data area and video memory give it.
 struct Frame {
-  int rows = 25;
-  uint16_t cells[pc::kMaxRows * pc::kColumns] = {};  // attr << 8 | character
+  int rows = 25, columns = pc::kColumns;
+  // attr << 8 | character, `columns` to a row
+  std::vector<uint16_t> cells = std::vector<uint16_t>(pc::kMaxRows * pc::kColumns);
   int cursorRow = 0, cursorColumn = 0;
   bool cursorVisible = true;
   bool cursorBlock = false;

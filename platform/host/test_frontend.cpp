@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -217,24 +218,34 @@ std::vector<std::string> TestTerminal::Screen() const {
 }
 
 std::string TestTerminal::Row(int row) const {
-  return Text(1, row, pc::kColumns);
+  return Text(1, row, Columns());
+}
+
+int TestTerminal::Columns() const {
+  return bios::Columns();
 }
 
 std::string TestTerminal::Text(int column, int row, int width) const {
   std::string text;
-  for (int c = column; c < column + width && c <= pc::kColumns; ++c)
+  for (int c = column; c < column + width && c <= Columns(); ++c)
     text += static_cast<char>(Char(c, row));
   return text;
 }
 
 uint8_t TestTerminal::Char(int column, int row) const {
-  if (column < 1 || column > pc::kColumns || row < 1 || row > pc::kMaxRows) return 0;
-  return static_cast<uint8_t>(Cells()[(row - 1) * pc::kColumns + (column - 1)] & 0xFF);
+  return static_cast<uint8_t>(Cell(column, row) & 0xFF);
 }
 
 uint8_t TestTerminal::Attr(int column, int row) const {
-  if (column < 1 || column > pc::kColumns || row < 1 || row > pc::kMaxRows) return 0;
-  return static_cast<uint8_t>(Cells()[(row - 1) * pc::kColumns + (column - 1)] >> 8);
+  return static_cast<uint8_t>(Cell(column, row) >> 8);
+}
+
+uint16_t TestTerminal::Cell(int column, int row) const {
+  // A row of the current mode, which may be the terminal mode of a program on the pty.
+  int columns = Columns();
+  int rows = std::max(Rows(), columns == pc::kColumns ? pc::kMaxRows : 0);
+  if (column < 1 || column > columns || row < 1 || row > rows) return 0;
+  return Cells()[(row - 1) * columns + (column - 1)];
 }
 
 void TestTerminal::Cursor(int& column, int& row) const {

@@ -77,6 +77,7 @@ class TestTerminal {
   uint8_t Char(int column, int row) const;
   uint8_t Attr(int column, int row) const;
   int Rows() const;
+  int Columns() const;  // 80, or the terminal's while a program on the pty has its mode
   void Cursor(int& column, int& row) const;
   bool CursorVisible() const;
   uint8_t ShiftFlags() const;
@@ -98,6 +99,7 @@ class TestTerminal {
   int ProgramPid() const;  // the process started on the pty
 
  private:
+  uint16_t Cell(int column, int row) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

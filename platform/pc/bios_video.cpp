@@ -52,6 +52,8 @@ int Columns() {
 void SetVideoMode(uint8_t mode) {
   uint8_t* mem = pc::Memory();
   mem[pc::kBdaVideoMode] = mode;
+  Write16(pc::kBdaColumns, pc::kColumns);
+  pc::Platform().terminalMode = 0;
   mem[pc::kBdaRowsMinus1] = 24;
   Write16(pc::kBdaCharHeight, 16);
   Write16(pc::kBdaPageSize, 4096);

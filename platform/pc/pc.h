@@ -75,6 +75,10 @@ constexpr uint16_t kColourVideoSegment = 0xB800;
 constexpr uint16_t kMonoVideoSegment = 0xB000;
 constexpr int kColumns = 80;
 constexpr int kMaxRows = 50;
+// The terminal mode (terminal_mode.h) may be wider and taller: the BIOS counts columns and
+// rows in bytes, and video memory reaches up to the BIOS segment (F000:0000).
+constexpr int kMaxTerminalColumns = 255;
+constexpr int kMaxTerminalRows = 255;
 
 // The launcher's data segment; its CommandBuffer lies at kCommandBufferOffset in it.
 constexpr uint16_t kLauncherSegment = 0x1000;
@@ -107,6 +111,13 @@ struct PlatformArea {
   MouseDriver mouse;
   std::atomic<uint32_t> currentDrive;  // 0 = A:
   uint8_t curDir[kDrives][kCurDirBytes];
+  // The real terminal's size, as the host last saw it (0 without a host).
+  std::atomic<uint32_t> terminalColumns, terminalRows;
+  // While programs on the pty have the terminal mode: the system programs' mode to go back
+  // to (terminal_mode.h). terminalMode is 0 outside it.
+  std::atomic<uint32_t> terminalMode;
+  uint32_t savedModeNumber, savedRows, savedCharHeight;
+  uint8_t savedVideoMode;
 };
 
 PlatformArea& Platform();

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/terminal_mode.h"
 
 namespace pc {
 
@@ -53,6 +57,18 @@ void Handshake() {
   bool written = write(tty, marker, static_cast<size_t>(n)) == n;
   close(tty);
   if (written) WaitForHost(ticket);
+}
+
+// The terminal's size as programs read it (stty size, SIGWINCH), set at once with the mode
+// change, before the next program starts and asks.
+void SetTerminalSize(int columns, int rows) {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return;
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(tty, TIOCSWINSZ, &ws);
+  close(tty);
 }
 
 // A system program started from a shell has no host: run it again under one. The `kril`
@@ -111,6 +127,12 @@ bool BeginConsoleProgram() {
     atExit = true;
   }
   Handshake();
+  // The first system program takes the screen back from the programs on the pty, in the
+  // mode the system programs had; the output before it stays on the user's screen.
+  if (g_previousOwner == 0 && InTerminalMode()) {
+    LeaveTerminalMode();
+    SetTerminalSize(bios::Columns(), bios::Rows());
+  }
   return true;
 }
 
@@ -118,6 +140,13 @@ void EndConsoleProgram() {
   if (!g_registered) return;
   g_registered = false;
   int32_t me = getpid();
+  // The last one gives the programs on the pty the terminal's own size.
+  int columns = static_cast<int>(Platform().terminalColumns.load());
+  int rows = static_cast<int>(Platform().terminalRows.load());
+  if (g_previousOwner == 0 && columns > 0 && rows > 0 && Platform().keyboardOwner.load() == me) {
+    EnterTerminalMode(columns, rows);
+    SetTerminalSize(bios::Columns(), bios::Rows());
+  }
   Platform().keyboardOwner.compare_exchange_strong(me, g_previousOwner, std::memory_order_acq_rel);
   NotifyChanged();
 }

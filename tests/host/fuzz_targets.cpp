@@ -53,7 +53,7 @@ void PtyOutput(const uint8_t* data, size_t size) {
   bios::SetVideoMode(3);
   std::string answers;
   PtyScreen screen(
-      25, [&](std::string_view bytes) { answers.append(bytes); }, [](uint32_t) {});
+      25, 80, [&](std::string_view bytes) { answers.append(bytes); }, [](uint32_t) {});
   size_t piece = size ? data[0] % 13 + 1 : 1;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (size_t at = 0; at < bytes.size(); at += piece) {

@@ -78,4 +78,38 @@ TEST_F(KrilHost, AHeldButtonWithAKeyWaitingCostsNoCpu) {
   EXPECT_EQ(term.WaitExit(10000), 0);
 }
 
+TEST_F(KrilHost, ProgramsRunFromKrilGetTheTerminalsSize) {
+  host::TestTerminal term(Options(120, 40));
+  ToPanels(term);
+  // KRIL's own screen keeps its size on the larger terminal.
+  EXPECT_EQ(term.Columns(), 80);
+  EXPECT_EQ(term.Rows(), 25);
+
+  // A program run from the command line sees the terminal's size and draws on all of it,
+  // and follows a resize while it runs.
+  term.SendText("sh -c \"stty size; printf '%119s|\\n' R; sleep 1; stty size\"\r");
+  ASSERT_TRUE(term.WaitForText("40 120", 10000));
+  EXPECT_EQ(term.Columns(), 120);
+  EXPECT_EQ(term.Rows(), 40);
+  ASSERT_TRUE(term.WaitForText("R|"));
+  int row = 1;
+  while (row < term.Rows() && term.Row(row).find("R|") == std::string::npos) ++row;
+  EXPECT_EQ(term.Text(119, row, 2), "R|") << "the program's output fills the wide row";
+  term.Resize(100, 30);
+  EXPECT_TRUE(term.WaitUntil([&] { return term.Columns() == 100 && term.Rows() == 30; }));
+
+  // The panels come back in their own size, and Ctrl-O shows the program's output.
+  ASSERT_TRUE(term.WaitForSystemProgram(10000));
+  ASSERT_TRUE(term.WaitForText("notes", 10000));
+  EXPECT_EQ(term.Columns(), 80);
+  EXPECT_EQ(term.Rows(), 25);
+  term.SendKey('o', host::kModCtrl);
+  EXPECT_TRUE(term.WaitForText("40 120", 5000));
+  EXPECT_TRUE(term.WaitForText("30 100", 5000));
+  term.SendKey('o', host::kModCtrl);
+  ASSERT_TRUE(term.WaitForText("notes", 5000));
+  term.SendKey(host::kF1 + 9);  // F10
+  EXPECT_EQ(term.WaitExit(10000), 0);
+}
+
 }  // namespace
