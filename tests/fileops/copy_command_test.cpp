@@ -185,12 +185,10 @@ namespace {
 
 // The faults through the command: the box after the panels are re-read, nothing lost.
 TEST_F(CopyCommandTest, DiskFullDuringACopyOverAnOldFileShowsTheBoxAndKeepsIt) {
-  Tmpfs small("1m");
-  if (small.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', small.path());
+  const std::string small = FaultyDrive('E', Capacity(400 * 1024));
   std::string old = Data(600 * 1024, 5);
   {
-    FILE* f = fopen((small.path() + "/big.dat").c_str(), "wb");
+    FILE* f = fopen((small + "/big.dat").c_str(), "wb");
     ASSERT_TRUE(f);
     fwrite(old.data(), 1, old.size(), f);
     fclose(f);
@@ -206,11 +204,11 @@ TEST_F(CopyCommandTest, DiskFullDuringACopyOverAnOldFileShowsTheBoxAndKeepsIt) {
   EXPECT_TRUE(ScreenHas("E:\\BIG.DAT"));
   EXPECT_TRUE(Marked(0, "BIG.DAT")) << "the file that failed keeps its mark";
   std::vector<std::string> left;
-  for (auto& e : std::filesystem::directory_iterator(small.path()))
+  for (auto& e : std::filesystem::directory_iterator(small))
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"big.dat"});
   std::string now(old.size() + 1, '\0');
-  FILE* f = fopen((small.path() + "/big.dat").c_str(), "rb");
+  FILE* f = fopen((small + "/big.dat").c_str(), "rb");
   ASSERT_TRUE(f);
   now.resize(fread(now.data(), 1, now.size(), f));
   fclose(f);
@@ -218,9 +216,9 @@ TEST_F(CopyCommandTest, DiskFullDuringACopyOverAnOldFileShowsTheBoxAndKeepsIt) {
 }
 
 TEST_F(CopyCommandTest, ReadErrorDuringAMoveKeepsSourceAndTarget) {
-  BadBlockFile bad;
-  if (bad.mount().empty()) GTEST_SKIP() << "no loop-mounted ext2 here";
-  Map('E', bad.mount());
+  // Its data fails to read after the first 12 KiB, as a bad sector's would.
+  const std::string bad = FaultyDrive('E', ReadErrorAt(12 * 1024, "bad.dat"));
+  WriteHostFile(bad + "/bad.dat", Data(64 * 1024, 8));
   Write("b/bad.dat", "old target");
   Show(0, "E:\\");
   Show(1, "C:\\B\\");
@@ -233,7 +231,7 @@ TEST_F(CopyCommandTest, ReadErrorDuringAMoveKeepsSourceAndTarget) {
   EXPECT_EQ(Read("b/bad.dat"), "old target");
   EXPECT_EQ(Listing("b"), std::vector<std::string>{"bad.dat"});
   struct stat st;
-  EXPECT_EQ(stat((bad.mount() + "/bad.dat").c_str(), &st), 0) << "the source is not erased";
+  EXPECT_EQ(stat((bad + "/bad.dat").c_str(), &st), 0) << "the source is not erased";
 }
 
 }  // namespace

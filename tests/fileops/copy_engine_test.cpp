@@ -189,9 +189,7 @@ TEST_F(CopyEngineTest, AStoppedCopyLeavesTheOldTargetAndNothingElse) {
 // A move across file systems with a batch erases its sources only when the batch is
 // finished, after the sync.
 TEST_F(CopyEngineTest, MovedSourcesWaitForTheBatch) {
-  Tmpfs other("4m");
-  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', other.path());
+  FaultyDrive('E');
   Write("m1.dat", Data(5000, 1));
   Write("m2.dat", Data(7000, 2));
   ASSERT_EQ(dos::SetAttr("C:\\M2.DAT", 0x21), dos::kOk);
@@ -234,14 +232,12 @@ TEST_F(CopyEngineTest, SameFileThroughALinkIsRefused) {
 }
 
 TEST_F(CopyEngineTest, DiskFullOntoAnExistingFileKeepsTheOldTarget) {
-  Tmpfs small("1m");
-  if (small.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', small.path());
+  const std::string small = FaultyDrive('E', Capacity(400 * 1024));
   // The old target leaves too little room for a second copy beside it, but counts as
   // free space for the check, so the writing itself runs out of space.
   std::string old = Data(600 * 1024, 5);
   {
-    FILE* f = fopen((small.path() + "/big.dat").c_str(), "wb");
+    FILE* f = fopen((small + "/big.dat").c_str(), "wb");
     ASSERT_TRUE(f);
     fwrite(old.data(), 1, old.size(), f);
     fclose(f);
@@ -254,7 +250,7 @@ TEST_F(CopyEngineTest, DiskFullOntoAnExistingFileKeepsTheOldTarget) {
   EXPECT_EQ(result.name, "E:\\BIG.DAT");
   std::string now;
   {
-    FILE* f = fopen((small.path() + "/big.dat").c_str(), "rb");
+    FILE* f = fopen((small + "/big.dat").c_str(), "rb");
     ASSERT_TRUE(f);
     now.resize(old.size() + 1);
     now.resize(fread(now.data(), 1, now.size(), f));
@@ -262,19 +258,17 @@ TEST_F(CopyEngineTest, DiskFullOntoAnExistingFileKeepsTheOldTarget) {
   }
   EXPECT_EQ(Hash(now), Hash(old)) << "the old target is unchanged";
   std::vector<std::string> left;
-  for (auto& e : std::filesystem::directory_iterator(small.path()))
+  for (auto& e : std::filesystem::directory_iterator(small))
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"big.dat"}) << "no temporary file left";
 }
 
 TEST_F(CopyEngineTest, NoSpaceCheckCountsTheReplacedFileAndErasesNothing) {
-  Tmpfs small("256k");
-  if (small.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', small.path());
+  const std::string small = FaultyDrive('E', Capacity(256 * 1024));
   Write("huge.dat", Data(2 * 1024 * 1024));
   std::string old = Data(1000, 9);
   {
-    FILE* f = fopen((small.path() + "/huge.dat").c_str(), "wb");
+    FILE* f = fopen((small + "/huge.dat").c_str(), "wb");
     fwrite(old.data(), 1, old.size(), f);
     fclose(f);
   }
@@ -282,8 +276,8 @@ TEST_F(CopyEngineTest, NoSpaceCheckCountsTheReplacedFileAndErasesNothing) {
   OpResult result = CopyFile("C:\\", "E:\\", "HUGE.DAT", progress);
   EXPECT_EQ(result.code, NoSpaceError);
   EXPECT_EQ(result.name, "E:\\HUGE.DAT");
-  EXPECT_TRUE(std::filesystem::exists(small.path() + "/huge.dat")) << "an old target is not erased";
-  EXPECT_EQ(std::filesystem::file_size(small.path() + "/huge.dat"), old.size());
+  EXPECT_TRUE(std::filesystem::exists(small + "/huge.dat")) << "an old target is not erased";
+  EXPECT_EQ(std::filesystem::file_size(small + "/huge.dat"), old.size());
 }
 
 TEST_F(CopyEngineTest, UnwritableTargetDirectoryLeavesNothing) {
@@ -308,9 +302,9 @@ TEST_F(CopyEngineTest, UnwritableTargetDirectoryLeavesNothing) {
 }
 
 TEST_F(CopyEngineTest, ReadErrorInTheMiddleKeepsTheOldTarget) {
-  BadBlockFile bad;
-  if (bad.mount().empty()) GTEST_SKIP() << "no loop-mounted ext2 here";
-  Map('E', bad.mount());
+  // Its data fails to read after the first 12 KiB, as a bad sector's would.
+  const std::string bad = FaultyDrive('E', ReadErrorAt(12 * 1024, "bad.dat"));
+  WriteHostFile(bad + "/bad.dat", Data(64 * 1024, 8));
   std::string old = Data(5000, 3);
   Write("bad.dat", old);
   OpProgress progress;
@@ -341,13 +335,11 @@ TEST_F(CopyEngineTest, ProgressStepsPerBlock) {
 }
 
 TEST_F(CopyEngineTest, MoveKeepsStampAndAttributesWithinAndAcrossFileSystems) {
-  Tmpfs other("4m");
-  if (!other.path().empty()) Map('E', other.path());
+  FaultyDrive('E');
   MakeDir("t");
   const char* targets[] = {"C:\\T\\", "E:\\"};
   int n = 0;
   for (const char* target : targets) {
-    if (std::string(target) == "E:\\" && other.path().empty()) continue;
     SCOPED_TRACE(target);
     std::string name = "m" + std::to_string(++n) + ".dat";
     std::string data = Data(200000, n);

@@ -2,7 +2,6 @@
 // are set up and checked on the host, the operations run through the DOS services.
 #pragma once
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
+#include "platform/dos/fault_drive.h"
 #include "tests/console/headless_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -54,69 +55,6 @@ inline DosInfo Info(const std::string& dosPath) {
   return info;
 }
 
-// A small tmpfs of its own (disk full, a second file system); empty path when mounting
-// is not allowed here.
-class Tmpfs {
- public:
-  explicit Tmpfs(const std::string& size) {
-    char pattern[] = "/tmp/kril-tmpfs-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    std::string options = "size=" + size + ",mode=0777";
-    if (mount("tmpfs", pattern, "tmpfs", 0, options.c_str()) != 0) {
-      rmdir(pattern);
-      return;
-    }
-    path_ = pattern;
-  }
-  ~Tmpfs() {
-    if (path_.empty()) return;
-    kril::test::RemoveTree(path_ + "/");
-    umount2(path_.c_str(), MNT_DETACH);
-    rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// A file whose data fails to read after its first 12 KiB: an ext2 image whose indirect
-// block points past the end of the device, so reading gives EIO from the kernel.
-class BadBlockFile {
- public:
-  BadBlockFile() {
-    char pattern[] = "/tmp/kril-ext2-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir_ = pattern;
-    std::string img = dir_ + "/img", mnt = dir_ + "/m";
-    std::string script =
-        "set -e; truncate -s 8M " + img + "; mkfs.ext2 -q -F -b 1024 " + img +
-        " >/dev/null 2>&1; mkdir " + mnt + "; mount -o loop " + img + " " + mnt +
-        "; head -c 65536 /dev/urandom > " + mnt + "/bad.dat; umount " + mnt +
-        "; IND=$(debugfs -R 'stat /bad.dat' " + img +
-        " 2>/dev/null | grep -o '(IND):[0-9]*' | cut -d: -f2); test -n \"$IND\"; printf "
-        "'\\000\\000\\200\\000' | dd of=" +
-        img + " bs=1 seek=$((IND*1024)) conv=notrunc 2>/dev/null; mount -o loop " + img + " " + mnt;
-    if (std::system(("sh -c \"" + Escape(script) + "\" 2>/dev/null").c_str()) == 0) mounted_ = mnt;
-  }
-  ~BadBlockFile() {
-    if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
-    if (!dir_.empty()) kril::test::RemoveTree(dir_);
-  }
-  const std::string& mount() const { return mounted_; }
-
- private:
-  static std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-      if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
-      out += c;
-    }
-    return out;
-  }
-  std::string dir_, mounted_;
-};
-
 class FileopsTest : public HeadlessTest {
  protected:
   void SetUp() override {
@@ -128,7 +66,39 @@ class FileopsTest : public HeadlessTest {
   }
   void TearDown() override {
     drives_.reset();
+    faultDirs_.clear();
     HeadlessTest::TearDown();
+  }
+
+  // A drive of its own at `letter` on a fresh directory, with the faults given (a small
+  // disk, a read error at an offset, a directory that cannot be listed) and a file system
+  // of its own (moves to and from it copy and erase): the full disks, bad sectors and
+  // second file systems of the fault tests, on every machine. Its host path.
+  std::string FaultyDrive(char letter, dos::Faults faults = {}) {
+    faults.ownFileSystem = true;
+    faultDirs_.push_back(std::make_unique<kril::test::TempDir>());
+    std::string root = faultDirs_.back()->path();
+    Map(letter, root);
+    dos::MountDrive(letter, std::make_shared<dos::FaultDrive>(root, faults));
+    return root;
+  }
+  static void WriteHostFile(const std::string& path, const std::string& data) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+  }
+  static dos::Faults Capacity(int64_t bytes) {
+    dos::Faults faults;
+    faults.capacity = bytes;
+    return faults;
+  }
+  // Reads of the file of that host name fail from `offset` on.
+  static dos::Faults ReadErrorAt(int64_t offset, const std::string& name) {
+    dos::Faults faults;
+    faults.readErrorAt = offset;
+    faults.readErrorName = name;
+    return faults;
   }
 
   // Host path of a path relative to drive C:'s directory.
@@ -148,6 +118,7 @@ class FileopsTest : public HeadlessTest {
   std::vector<std::string> Listing(const std::string& relative) const;
   void Map(char letter, const std::string& hostDir) { drives_->Add(letter, hostDir); }
 
+  std::vector<std::unique_ptr<kril::test::TempDir>> faultDirs_;
   std::unique_ptr<kril::test::DriveMap> drives_;
   uint8_t scratch_[kScreenBufferSize] = {};
   uint8_t user_[kScreenBufferSize] = {};

@@ -114,9 +114,7 @@ TEST_F(TreeCommandTest, MoveWithinOneDriveLeavesNoSource) {
 }
 
 TEST_F(TreeCommandTest, MoveAcrossFileSystemsCopiesAndErases) {
-  Tmpfs other("8m");
-  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', other.path());
+  FaultyDrive('E');
   Show(0, "C:\\");
   Show(1, "E:\\");
   Cursor(0, "T");
@@ -131,9 +129,7 @@ TEST_F(TreeCommandTest, MoveAcrossFileSystemsCopiesAndErases) {
 // A subdirectory that cannot be listed is a failure to read it, named in the error box,
 // and a move across file systems erases nothing of it.
 TEST_F(TreeCommandTest, AnUnreadableSubdirectoryFailsTheCopyAndTheMoveKeepsIt) {
-  Tmpfs other("8m");
-  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', other.path());
+  const std::string other = FaultyDrive('E');
   Write("t/locked/inside.txt", "inside");
   struct Case {
     const char* what;
@@ -146,7 +142,7 @@ TEST_F(TreeCommandTest, AnUnreadableSubdirectoryFailsTheCopyAndTheMoveKeepsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Everything open to the unprivileged user but the one directory.
-    ASSERT_EQ(std::system(("chmod -R a+rwX " + drives_->Root('C')).c_str()), 0);
+    ASSERT_EQ(std::system(("chmod -R a+rwX " + drives_->Root('C') + " " + other).c_str()), 0);
     ASSERT_EQ(chmod(Host("t/locked").c_str(), 0), 0);
     int status = kril::test::RunAsNobody([&] {
       Show(0, "C:\\");

@@ -128,17 +128,15 @@ TEST_F(TreeEngineTest, CopyKeepsAttributesAndRecreatesLinks) {
 }
 
 TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
-  Tmpfs other("8m");
-  if (other.path().empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Map('E', other.path());
+  const std::string other = FaultyDrive('E');
   ASSERT_EQ(dos::MkDir("E:\\MOVED"), dos::kOk);
   OpProgress progress;
   OpResult result = MoveTree("C:\\TREE", "E:\\MOVED", progress);
   EXPECT_EQ(result.code, kNoError) << result.name;
   // FILELINK comes after A.TXT, which has moved by then: dangling, it moves as a link
   // and finds A.TXT again beside it.
-  ExpectCopied(other.path() + "/moved", false);
-  EXPECT_EQ(LinkText(other.path() + "/moved/filelink"), "a.txt");
+  ExpectCopied(other + "/moved", false);
+  EXPECT_EQ(LinkText(other + "/moved/filelink"), "a.txt");
   EXPECT_TRUE(Listing("tree").empty()) << "everything moved, links included";
   EXPECT_FALSE(Exists("tree/a.txt")) << "moved files are gone from the source";
   ExpectOutsideIntact();
