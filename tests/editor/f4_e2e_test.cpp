@@ -67,6 +67,34 @@ TEST(EditorEndToEnd, F4EditsTheFileUnderTheCursor) {
   fs::remove_all(root, ignored);
 }
 
+// Typed in the terminal, e acute goes into a UTF-8 file as UTF-8 and shows as one cell.
+TEST(EditorEndToEnd, TypedCharactersGoIntoAUtf8FileAsUtf8) {
+  std::random_device random;
+  fs::path root = fs::temp_directory_path() / ("krilutf" + std::to_string(random() % 100000));
+  kril::test::CopyHomeFolder((root / "home").string());
+  fs::create_directories(root / "work");
+  std::ofstream(root / "work" / "cafe.txt", std::ios::binary) << "caf\xC3\xA9\n";
+  {
+    host::TestOptions options;
+    options.program = (root / "home" / "kriledit").string();
+    options.args = {"D:\\CAFE.TXT"};
+    options.environment = {"KRIL_DRIVES=C=/;D=" + (root / "work").string()};
+    options.directory = (root / "work").string();
+    host::TestTerminal term(options);
+    ASSERT_TRUE(term.WaitForText("F2 Save", 10000)) << Dump(term);
+    term.SendText("\xC3\xA9 ");
+    term.SendKey(host::kF1 + 1);  // F2
+    ASSERT_TRUE(term.WaitUntil([&] {
+      return ReadFile(root / "work" / "cafe.txt") == "\xC3\xA9 caf\xC3\xA9\n";
+    })) << ReadFile(root / "work" / "cafe.txt");
+    EXPECT_TRUE(term.WaitForText("\x82 caf\x82", 5000)) << Dump(term);  // code page 437 cells
+    term.SendKey(host::kEscape);
+    EXPECT_EQ(term.WaitExit(10000), 0);
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
 // A figure of a process from /proc: its nanoseconds on the CPU (schedstat) or its voluntary
 // context switches (status), each a wake-up from a wait.
 long long CpuNs(int pid) {
