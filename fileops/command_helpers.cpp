@@ -16,10 +16,6 @@ void WriteAt(int column, int row, std::string_view text) {
   Write(text);
 }
 
-LString<80>& RememberedName(int panel) {
-  return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
-}
-
 bool ConfirmOnMarks(int panel, const ConfirmLayout& layout) {
   PanelEntry* cursor = CursorEntry(Panels[panel & 1]);
   if (SelectedCount(panel) == 0 && cursor != nullptr) cursor->selected = 1;

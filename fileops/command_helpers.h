@@ -14,9 +14,6 @@ namespace krilmain {
 
 void WriteAt(int column, int row, std::string_view text);
 
-// LeftCursorName or RightCursorName of Cfg.
-LString<80>& RememberedName(int panel);
-
 // ConfirmDialog for a command on a panel's marked files. With nothing marked the cursor
 // entry is marked for the question (its count then reads 1); a cancel takes that mark back
 // again, and so a single mark set by hand on the cursor entry as well.

@@ -378,10 +378,11 @@ int64_t FileBytes(int panel) {
 void RememberCursorName() {
   PanelEntry* e = CursorEntry();
   if (!e) return;
-  if (ActivePanelIndex() == 0)
-    Cfg.LeftCursorName.Set(EntryName(*e));
-  else
-    Cfg.RightCursorName.Set(EntryName(*e));
+  RememberedName(ActivePanelIndex()).Set(EntryName(*e));
+}
+
+LString<80>& RememberedName(int panel) {
+  return (panel & 1) == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
 }
 
 void MirrorPanel() {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/config.h"
+
 namespace krilmain {
 
 constexpr int kEntryNameMax = 12;
@@ -98,6 +100,8 @@ int64_t FileBytes(int panel);
 
 // The entry under the active panel's cursor remembered in Cfg for the next pass.
 void RememberCursorName();
+// Where a panel's remembered name is kept: LeftCursorName or RightCursorName of Cfg.
+LString<80>& RememberedName(int panel);
 // The other panel shows the active panel's listing (same directory, changed in place).
 void MirrorPanel();
 

@@ -67,10 +67,6 @@ void ResetIdle() {
   LastSecond = pc::Now().second;
 }
 
-const LString<80>& CursorNameOf(int panel) {
-  return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
-}
-
 // --- Command line editing -------------------------------------------------------------------
 
 void InsertText(std::string_view text) {
@@ -519,7 +515,7 @@ void DrawPanelScreen() {
   DrawFrame(1);
   int active = ActivePanelIndex();
   for (int panel : {active, 1 - active}) {
-    PlaceCursor(panel, CursorNameOf(panel).View());
+    PlaceCursor(panel, RememberedName(panel).View());
     DrawPanelCells(panel);
   }
   DrawInfoLines();
@@ -562,7 +558,7 @@ void ToggleLines() {
     WaitAltReleased(Clock::kKeep);
     MouseShow();
   } else {
-    PlaceCursor(CursorNameOf(ActivePanelIndex()).View());
+    PlaceCursor(RememberedName(ActivePanelIndex()).View());
     DrawCommandLine();
   }
 }

@@ -59,10 +59,6 @@ void ErrorOverUserScreen() {
   RestoreScreen(UserScreen);
 }
 
-const LString<80>& CursorNameOf(int panel) {
-  return panel == 0 ? Cfg.LeftCursorName : Cfg.RightCursorName;
-}
-
 // A saved directory as the panel shows it, or empty when it cannot be entered. A state
 // file edited by hand may hold "c:\work\..\src\": the panel gets the directory's full
 // upper-case path, so its title, its parent and every request name it plainly.
@@ -165,7 +161,7 @@ bool StartUp(int argc, char** argv) {
     Panels[panel].path = enterable.empty() ? fallback : enterable;
     ScanPanel(panel);
     SortPanel(panel);
-    PlaceCursor(panel, here ? std::string_view() : CursorNameOf(panel).View());
+    PlaceCursor(panel, here ? std::string_view() : RememberedName(panel).View());
   }
 
   if (firstPass)

@@ -13,11 +13,6 @@ std::string AssociationFile() {
   return HomeDir + "KRIL.EXT";
 }
 
-bool IsFile(std::string_view path) {
-  uint8_t attr = 0;
-  return dos::GetAttr(path, attr) == dos::kOk && !(attr & dos::kDirectory);
-}
-
 void AppendCut(std::string& result, std::string_view piece) {
   result.append(piece.substr(0, kExpandedMax - std::min(result.size(), kExpandedMax)));
 }

@@ -67,6 +67,11 @@ bool CloseText(TextReader& reader) {
   return closed;
 }
 
+bool IsFile(std::string_view path) {
+  uint8_t attr = 0;
+  return dos::GetAttr(path, attr) == dos::kOk && !(attr & dos::kDirectory);
+}
+
 std::string TempBatchName() {
   return HomeDir + "TEMP.BAT";
 }

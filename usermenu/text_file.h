@@ -33,6 +33,9 @@ bool ReadTextLine(TextReader& reader, std::string& line);
 // False when closing fails.
 bool CloseText(TextReader& reader);
 
+// True when the path names a file (not a directory) that DOS can see.
+bool IsFile(std::string_view path);
+
 // HomeDir + "TEMP.BAT".
 std::string TempBatchName();
 

@@ -38,11 +38,6 @@ bool IsTitle(const std::string& line) {
   return !line.empty() && line[0] != ' ';
 }
 
-bool IsFile(std::string_view path) {
-  uint8_t attr = 0;
-  return dos::GetAttr(path, attr) == dos::kOk && !(attr & dos::kDirectory);
-}
-
 char FoldAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
