@@ -16,7 +16,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "platform/host/bios_keys.h"
 #include "platform/host/input_decoder.h"
 #include "platform/host/pty_screen.h"
+#include "platform/host/router.h"
 #include "platform/host/session_groups.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/mouse.h"
@@ -39,17 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Legacy terminals send no releases: a modifier seen with a key counts as held this long
-// (or until the next key), so a program that reads the shift flags with the key sees it.
-constexpr milliseconds kLegacyHold{300};
-// The stand-in key's tap of Alt: down this long, then up, so a polling program sees both.
-constexpr milliseconds kAltPulse{120};
-// The driver has no press counters, so a program sees a click only by polling the buttons
-// while they are down. A terminal may send a press and its release together (a touchpad
-// tap): each change of the buttons stays visible this long before the next one is shown.
-constexpr milliseconds kMouseHold{40};
-constexpr milliseconds kMouseStep{10};
-constexpr milliseconds kRetry{5};
 // Told to stop, the host hangs up every job of its session; what still runs after this long
 // is killed.
 constexpr milliseconds kStopGrace{500};
@@ -168,7 +157,7 @@ class OwnerWatch {
   int fd_ = -1;
 };
 
-struct Host::Impl {
+struct Host::Impl : RouteSink {
   Host& self;
   HostOptions options;
   int master = -1;
@@ -178,6 +167,7 @@ struct Host::Impl {
   std::unique_ptr<PtyScreen> screen;
   InputDecoder decoder;
   OwnerWatch owner;
+  Router router;
   std::optional<Clock::time_point> escapeDeadline;
 
   std::mutex injectMutex;
@@ -188,23 +178,8 @@ struct Host::Impl {
   std::atomic<bool> stopRender{false};
   std::atomic<bool> stopRequested{false};  // set from signal handlers too
 
-  // Keyboard state.
-  std::deque<uint16_t> keyQueue;  // keys the full 16-slot BIOS buffer could not take yet
-  uint8_t exactFlags = 0;         // from modifier presses and releases (kitty)
-  uint8_t lockFlags = 0;
-  uint8_t heldFlags = 0;  // legacy: modifiers of the last key
-  std::optional<Clock::time_point> heldUntil;
-  std::optional<Clock::time_point> altPulseUntil;
-  uint8_t shownFlags = 0;
-  uint32_t mouseButtons = 0;
-  struct MouseReport {
-    int x, y, buttons;
-  };
-  std::deque<MouseReport> mouseQueue;  // reports waiting for the last button change's hold
-  std::optional<Clock::time_point> mouseHoldUntil;
-  int reportedButtons = 0;
-
-  Impl(Host& host, HostOptions o) : self(host), options(std::move(o)) {
+  Impl(Host& host, HostOptions o)
+      : self(host), options(std::move(o)), router(*this, options.reportsReleases) {
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
   }
   ~Impl() {
@@ -219,138 +194,15 @@ struct Host::Impl {
     (void)n;
   }
 
-  // --- Shift flags ---
-  void UpdateFlags() {
-    uint8_t flags = exactFlags | heldFlags | lockFlags;
-    if (altPulseUntil) flags |= kFlagAlt;
-    if (flags != shownFlags) {
-      shownFlags = flags;
-      bios::SetShiftFlags(flags);
-    }
-  }
-
-  void Timers(Clock::time_point now) {
-    if (heldUntil && now >= *heldUntil) {
-      heldUntil.reset();
-      heldFlags = 0;
-    }
-    if (altPulseUntil && now >= *altPulseUntil) altPulseUntil.reset();
-    UpdateFlags();
-  }
-
-  // The exact flags follow the modifier keys; a key's own modifier field corrects them when
-  // a release went missing (the terminal lost focus while the key was down).
-  void ReconcileFlags(const InputEvent& e) {
-    auto fix = [&](uint8_t mod, uint8_t bits, uint8_t preferred) {
-      if (!(e.mods & mod))
-        exactFlags &= static_cast<uint8_t>(~bits);
-      else if (!(exactFlags & bits))
-        exactFlags |= preferred;
-    };
-    fix(kModShift, kFlagLeftShift | kFlagRightShift, kFlagLeftShift);
-    fix(kModCtrl, kFlagCtrl, kFlagCtrl);
-    fix(kModAlt, kFlagAlt, kFlagAlt);
-  }
-
-  void PushBios(uint16_t key) {
-    keyQueue.push_back(key);
-    FlushKeys();
-  }
-  void FlushMouse(Clock::time_point now) {
-    while (!mouseQueue.empty()) {
-      if (mouseHoldUntil && now < *mouseHoldUntil) return;
-      mouseHoldUntil.reset();
-      MouseReport r = mouseQueue.front();
-      mouseQueue.pop_front();
-      mouse::Report(r.x, r.y, r.buttons);
-      if (r.buttons != reportedButtons) {
-        reportedButtons = r.buttons;
-        mouseHoldUntil = now + kMouseHold;
-      } else if (!mouseQueue.empty()) {
-        mouseHoldUntil = now + kMouseStep;  // a drag held back is replayed cell by cell
-      }
-    }
-  }
-  void FlushKeys() {
-    // Keys typed during the stand-in's tap of Alt wait until the tap is over, as they would
-    // follow the release on a real keyboard.
-    if (altPulseUntil) return;
-    while (!keyQueue.empty() && bios::PushKey(keyQueue.front())) keyQueue.pop_front();
-  }
-
-  // --- Routing ---
-  void HandleKey(const InputEvent& e, bool owner) {
-    uint8_t modifierBit = ShiftFlagOf(e.key);
-    if (e.key == kOtherModifier) return;
-    if (options.reportsReleases) {
-      lockFlags =
-          static_cast<uint8_t>((e.capsLock ? kFlagCapsLock : 0) | (e.numLock ? kFlagNumLock : 0));
-      if (modifierBit) {
-        if (e.action == InputEvent::kRelease)
-          exactFlags &= static_cast<uint8_t>(~modifierBit);
-        else
-          exactFlags |= modifierBit;
-        UpdateFlags();
-        return;
-      }
-      if (e.action == InputEvent::kRelease) return;
-      ReconcileFlags(e);
-    } else {
-      if (modifierBit || e.action == InputEvent::kRelease) return;
-      if (e.key == kAltTapStandIn && e.mods == 0 && owner) {
-        heldFlags = 0;
-        heldUntil.reset();
-        altPulseUntil = Clock::now() + kAltPulse;
-        UpdateFlags();
-        return;
-      }
-      // Alt is left out: a held Alt bit after Alt-F1 would read as a tap of Alt alone.
-      heldFlags = static_cast<uint8_t>((e.mods & kModShift ? kFlagLeftShift : 0) |
-                                       (e.mods & kModCtrl ? kFlagCtrl : 0));
-      // Shift-Tab shows the user's screen while Shift is held: hold it until the next key.
-      bool untilNext = e.key == kTab && e.mods == kModShift;
-      if (heldFlags == 0)
-        heldUntil.reset();
-      else
-        heldUntil = untilNext ? Clock::time_point::max() : Clock::now() + kLegacyHold;
-    }
-    UpdateFlags();
-    if (owner) {
-      if (auto key = BiosKey(e)) PushBios(*key);
-    } else {
-      screen->Key(e);
-    }
-  }
-
-  void HandleMouse(const InputEvent& e, bool owner) {
-    bool wheel = e.button == 64 || e.button == 65;
-    if (owner) {
-      if (wheel) {
-        if (e.action == InputEvent::kPress) PushBios(e.button == 64 ? 0x4800 : 0x5000);
-        return;
-      }
-      // SGR buttons 0 left, 1 middle, 2 right; the driver's bits are 0 left, 1 right, 2 middle.
-      uint32_t bit = e.button == 0 ? 1 : e.button == 1 ? 4 : e.button == 2 ? 2 : 0;
-      if (e.motion) {
-        if (e.button == 3)
-          mouseButtons = 0;
-        else
-          mouseButtons |= bit;
-      } else if (e.action == InputEvent::kRelease) {
-        mouseButtons &= ~bit;
-      } else {
-        mouseButtons |= bit;
-      }
-      mouseQueue.push_back({e.column * 8, e.row * 8, static_cast<int>(mouseButtons)});
-      FlushMouse(Clock::now());
-      return;
-    }
-    if (screen->WantsMouse()) {
-      screen->Mouse(e);
-    } else if (wheel && e.action == InputEvent::kPress && screen->AltScreen()) {
-      screen->Key(InputEvent::KeyPress(e.button == 64 ? kUp : kDown));
-    }
-  }
+  // --- Where routing goes (RouteSink) ---
+  bool PushKey(uint16_t word) override { return bios::PushKey(word); }
+  void SetShiftFlags(uint8_t flags) override { bios::SetShiftFlags(flags); }
+  void ReportMouse(int x, int y, int buttons) override { mouse::Report(x, y, buttons); }
+  void PtyKey(const InputEvent& e) override { screen->Key(e); }
+  void PtyMouse(const InputEvent& e) override { screen->Mouse(e); }
+  void PtyPaste(bool begin) override { screen->Paste(begin); }
+  bool PtyWantsMouse() const override { return screen->WantsMouse(); }
+  bool PtyAltScreen() const override { return screen->AltScreen(); }
 
   // The terminal is too small for the screen: it shows a notice instead, and what cannot
   // be seen must not be acted on.
@@ -367,31 +219,7 @@ struct Host::Impl {
     if (e.type != InputEvent::kKittyFlags && e.type != InputEvent::kDeviceAttributes &&
         !(e.type == InputEvent::kKey && ShiftFlagOf(e.key)) && ScreenCovered())
       return;
-    bool owner = this->owner.Alive();
-    if (!owner) {  // type-ahead for a program that is gone
-      keyQueue.clear();
-      if (!mouseQueue.empty()) {  // the driver keeps the last state, not a held click
-        MouseReport last = mouseQueue.back();
-        mouseQueue.clear();
-        mouse::Report(last.x, last.y, last.buttons);
-        reportedButtons = last.buttons;
-        mouseHoldUntil.reset();
-      }
-    }
-    switch (e.type) {
-      case InputEvent::kKey:
-        HandleKey(e, owner);
-        break;
-      case InputEvent::kMouse:
-        HandleMouse(e, owner);
-        break;
-      case InputEvent::kPasteBegin:
-      case InputEvent::kPasteEnd:
-        if (!owner) screen->Paste(e.type == InputEvent::kPasteBegin);
-        break;
-      default:
-        break;
-    }
+    router.Event(e, owner.Alive(), Clock::now());
   }
 
   void Decode(std::string_view bytes) {
@@ -607,10 +435,7 @@ struct Host::Impl {
         timeout = timeout < 0 ? clamped : std::min(timeout, clamped);
       };
       if (escapeDeadline) until(*escapeDeadline);
-      if (heldUntil && *heldUntil != Clock::time_point::max()) until(*heldUntil);
-      if (altPulseUntil) until(*altPulseUntil);
-      if (!keyQueue.empty()) until(now + kRetry);
-      if (!mouseQueue.empty() && mouseHoldUntil) until(*mouseHoldUntil);
+      if (auto next = router.NextDeadline(now)) until(*next);
       if (killAt) until(*killAt);
 
       pollfd fds[5];
@@ -658,9 +483,7 @@ struct Host::Impl {
         for (const InputEvent& e : events) Handle(e);
         escapeDeadline.reset();
       }
-      FlushKeys();
-      FlushMouse(now);
-      Timers(now);
+      router.Tick(now);
       if (sizeChanged.exchange(false)) FollowTerminalSize();
       CheckSize();
       owner.Alive();  // follow a newly registered owner with the poll set

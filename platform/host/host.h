@@ -17,6 +17,7 @@
 
 #include "platform/host/input_event.h"
 #include "platform/host/renderer.h"
+#include "platform/host/router.h"
 
 namespace host {
 
@@ -27,10 +28,6 @@ class Display {
   virtual void Write(std::string_view frame) = 0;
   virtual void Size(int& columns, int& rows) = 0;
 };
-
-// The key that stands in for a tap of Alt alone where the terminal cannot report key
-// releases (legacy protocol): F12, which the system's programs leave unused.
-constexpr uint32_t kAltTapStandIn = kF12;
 
 struct HostOptions {
   std::string program;            // the program to run on the pty
