@@ -17,7 +17,8 @@
 #include "panels/panel_draw.h"
 #include "panels/quick_search.h"
 #include "panels/selection.h"
-#include "platform/pc/clock.h"
+#include "shell/command_line.h"
+#include "shell/idle_counter.h"
 #include "shell/options.h"
 #include "shell/requests.h"
 #include "shell/screen_saver.h"
@@ -27,19 +28,11 @@
 
 namespace krilmain {
 
-std::string CommandLine;
-int LinePos = 1;
-int IdleSeconds = 0;
-
 namespace {
 
 constexpr uint8_t kNoKey = 0xFF;
-int LastSecond = -1;
 bool HiddenAtStart = false;
 int RowsWhenHidden = 25;
-std::string SavedLine;
-int SavedLinePos = 1;
-bool RestoreLine = false;
 int LastMouseColumn = -1;
 int LastMouseRow = -1;
 
@@ -60,48 +53,6 @@ bool CursorOnSubdirectory() {
 }
 bool AnyMarked() {
   return SelectedCount(ActivePanelIndex()) > 0;
-}
-
-void ResetIdle() {
-  IdleSeconds = 0;
-  LastSecond = pc::Now().second;
-}
-
-// --- Command line editing -------------------------------------------------------------------
-
-void InsertText(std::string_view text) {
-  if (LinePos == 1 && !CommandLine.empty())
-    CommandLine.insert(0, text);
-  else if (LinePos > static_cast<int>(CommandLine.size()))
-    CommandLine += text;
-  else
-    CommandLine.insert(LinePos - 1, text);
-}
-
-// Ctrl-Enter: the name under the cursor and a space, or for ".." the panel's directory
-// without its backslash, into the command line.
-void InsertCursorName() {
-  const PanelEntry* entry = Cursor();
-  if (entry == nullptr) return;
-  if (!IsParentEntry(*entry)) {
-    std::string_view name = EntryName(*entry);
-    if (CommandLine.size() + 1 + name.size() >= 79) return;
-    InsertText(std::string(name) + " ");
-    LinePos += static_cast<int>(name.size()) + 1;
-  } else {
-    const std::string& dir = ActivePanelRef().path;
-    if (dir.size() + CommandLine.size() >= 80) return;
-    InsertText(std::string_view(dir).substr(0, dir.size() - 1));
-    LinePos += static_cast<int>(dir.size()) - 1;
-  }
-  DrawCommandLine();
-}
-
-void SetLineAside() {
-  SavedLine = CommandLine;
-  SavedLinePos = LinePos;
-  CommandLine.clear();
-  RestoreLine = true;
 }
 
 // --- Enter ----------------------------------------------------------------------------------
@@ -352,53 +303,6 @@ bool ParentListed() {
   return PanelsShown() && PanelHasEntries() && IsParentEntry(ActivePanelRef().entries[0]);
 }
 
-// --- Command line keys ----------------------------------------------------------------------
-
-int LineLength() {
-  return static_cast<int>(CommandLine.size());
-}
-void EraseBeforeLineCursor() {
-  if (LinePos > 1) {
-    CommandLine.erase(LinePos - 2, 1);
-    --LinePos;
-    DrawCommandLine();
-  }
-}
-void EraseAtLineCursor() {
-  if (LineLength() > 0 && LinePos <= LineLength()) {
-    CommandLine.erase(LinePos - 1, 1);
-    DrawCommandLine();
-  }
-}
-void ClearCommandLine() {
-  ResetCommandLine();
-  DrawCommandLine();
-}
-void LineCursorLeft() {
-  if (LinePos > 1) --LinePos;
-}
-void LineCursorRight() {
-  if (LinePos <= LineLength()) ++LinePos;
-}
-void LineCursorHome() {
-  LinePos = 1;
-}
-void LineCursorEnd() {
-  LinePos = LineLength() + 1;
-}
-void ShowRecalled(std::string line) {
-  CommandLine = std::move(line);
-  LinePos = LineLength() + 1;
-  DrawCommandLine();
-}
-void TypeCharacter(uint8_t key) {
-  if (key >= 0x20 && key <= 0xFE && LineLength() < static_cast<int>(kCommandLineMax)) {
-    CommandLine.insert(CommandLine.begin() + (LinePos - 1), static_cast<char>(key));
-    ++LinePos;
-    DrawCommandLine();
-  }
-}
-
 // The control keys by their character.
 constexpr KeyCommand kControlKeys[] = {
     {kKeyBackspace, Always, EraseBeforeLineCursor},
@@ -455,17 +359,10 @@ void HandleKey(uint8_t key, uint8_t scan) {
 }
 
 void EndOfTurn() {
-  if (RestoreLine) {
-    CommandLine = SavedLine;
-    LinePos = SavedLinePos;
-  }
+  TakeBackLineAside();
   SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
   GotoXY(LinePos + 1, ScreenRows);
-  int second = pc::Now().second;
-  if (second != LastSecond) {
-    LastSecond = second;
-    ++IdleSeconds;
-  }
+  CountIdleSecond();
   if (IdleSeconds >= kScreenSaverIdleSeconds) {
     MouseHide();
     ScreenSaver();
@@ -477,36 +374,16 @@ void EndOfTurn() {
 }  // namespace
 
 void ResetMainLoopState() {
-  ResetCommandLine();
-  IdleSeconds = 0;
-  LastSecond = -1;
+  ResetCommandLineState();
+  ResetIdleCounter();
   HiddenAtStart = false;
   RowsWhenHidden = 25;
-  SavedLine.clear();
-  SavedLinePos = 1;
-  RestoreLine = false;
   LastMouseColumn = LastMouseRow = -1;
-}
-
-void ResetCommandLine() {
-  CommandLine.clear();
-  LinePos = 1;
 }
 
 void NoteStartState() {
   HiddenAtStart = Cfg.PanelsHidden != 0;
   RowsWhenHidden = ScreenRows;
-  ResetIdle();
-}
-
-void DrawCommandLine() {
-  MouseHide();
-  SetColours(kBlack, kLightGrey);
-  GotoXY(1, ScreenRows);
-  Write(">");
-  Write(CommandLine);
-  ClrEol();
-  MouseShow();
   ResetIdle();
 }
 
@@ -648,13 +525,13 @@ void DispatchExtended(uint8_t scan) {
 
 void LoopTurn() {
   ErrorCode = 0;
-  RestoreLine = false;
+  ForgetLineAside();
   ClearOverwriteAll();
   ModalInput input = PollInput();
   uint8_t key = kNoKey, scan = input.scan;
   if (input.HasKey()) {
     key = static_cast<uint8_t>(input.key);
-    LastSecond = pc::Now().second;
+    NoteKeyTime();
   }
   if (MousePresent && PanelsShown() && HandleMouse(input)) return;
   if (key == kNoKey && PanelsShown() && (ShiftState() & kAltKey)) {
