@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/dos/host_path.h"
@@ -100,6 +101,80 @@ TEST_F(CommandTest, LcopyKeepsDatesAttributesLinksAndLongNames) {
     EXPECT_EQ(f.status, 1) << c.line;
   }
   EXPECT_FALSE(std::filesystem::exists(C("src/tree/tree")));
+}
+
+TEST_F(CommandTest, LcopyKeepsExactNamesModesAndHolesAndFailsLoudly) {
+  // Case twins, a private key, a program, a nanosecond stamp and a sparse file.
+  Write(C("src/t/NOTES.TXT"), "upper");
+  Write(C("src/t/notes.txt"), "lower");
+  Write(C("src/t/KEY.TXT"), "key");
+  Write(C("src/t/secret.key"), "s");
+  Write(C("src/t/tool"), "#!/bin/sh\n");
+  chmod(C("src/t/secret.key").c_str(), 0600);
+  chmod(C("src/t/tool").c_str(), 0750);
+  timespec stamp[2] = {{981158400, 123456789}, {981158401, 987654321}};
+  utimensat(AT_FDCWD, C("src/t/KEY.TXT").c_str(), stamp, 0);
+  std::string sparse = kril::test::AddSparseFile(C("src/t"), "hole.bin", 64ull << 20);
+  std::filesystem::create_directories(D("dst"));
+
+  auto r = Run("LCOPY C:\\SRC\\T D:\\DST /R");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(Lf(r.out).find("        6 File(s) copied\n"), std::string::npos) << r.out;
+  struct Case {
+    const char* name;
+    const char* data;
+    mode_t mode;
+  } cases[] = {
+      {"NOTES.TXT", "upper", 0644}, {"notes.txt", "lower", 0644},  {"KEY.TXT", "key", 0644},
+      {"secret.key", "s", 0600},    {"tool", "#!/bin/sh\n", 0750},
+  };
+  for (const auto& c : cases) {
+    std::string copy = D(std::string("dst/t/") + c.name);
+    EXPECT_EQ(Read(copy), c.data) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(copy.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(D("dst/t")))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"KEY.TXT", "NOTES.TXT", "hole.bin", "notes.txt",
+                                             "secret.key", "tool"}));
+  struct stat st;
+  ASSERT_EQ(stat(D("dst/t/KEY.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 981158401);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+  ASSERT_EQ(stat(D("dst/t/hole.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 64ll << 20);
+  EXPECT_LT(st.st_blocks * 512, 1ll << 20);  // the hole stays a hole
+
+  // Into its own subtree through a link on another drive: refused, nothing made.
+  std::filesystem::create_directories(C("src/t/sub"));
+  symlink(C("src/t/sub").c_str(), D("lnk").c_str());
+  auto inside = Run("LCOPY C:\\SRC\\T D:\\LNK\\ /R");
+  EXPECT_EQ(Lf(inside.out), "Cannot copy a directory into itself - C:\\SRC\\T\n");
+  EXPECT_EQ(inside.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(C("src/t/sub/t")));
+
+  // A directory that cannot be listed is a failure with its name, not an empty copy.
+  Write(C("open/locked/x.txt"), "x");
+  Write(C("open/a.txt"), "a");
+  drives_.Dir('C').OpenToAll();
+  drives_.Dir('D').OpenToAll();
+  for (const char* dir : {"", "open"}) chmod(C(dir).c_str(), 0777);
+  chmod(C("open/locked").c_str(), 0);
+  int status = kril::test::RunAsNobody([this] {
+    auto locked = Run("LCOPY C:\\OPEN D:\\ /R");
+    bool ok = locked.status == 1 &&
+              Lf(locked.out) ==
+                  "C:\\OPEN\\A.TXT\nCannot read C:\\OPEN\\LOCKED\n        1 File(s) copied\n";
+    if (!ok) std::fprintf(stderr, "%s\n", locked.out.c_str());
+    return ok ? 0 : 1;
+  });
+  chmod(C("open/locked").c_str(), 0755);
+  if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,19 +1,22 @@
 // LCOPY source target [/R]: copies a file, or with /R a directory tree, into the target
-// directory, keeping dates and attributes and printing one line per file. Files go
-// through the DOS services, so long host names survive; links are recreated, never
-// followed.
+// directory, keeping dates and attributes and printing one line per file (its DOS path).
+// The arguments are DOS paths; the copy itself works on the host (copy_tree.h), so every
+// entry keeps its exact host name and links are recreated, never followed.
 #include "platform/command/lcopy/lcopy.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/command/launch.h"
+#include "platform/command/lcopy/copy_tree.h"
 #include "platform/command/process.h"
 #include "platform/command/text.h"
 #include "platform/dos/dos.h"
@@ -22,19 +25,10 @@
 
 namespace {
 
-int g_copied = 0;
-bool g_failed = false;
-
-void Line(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fputs("\r\n", stdout);
-}
-
 void Fail(const std::string& text) {
   std::fflush(stdout);
   std::fputs(text.c_str(), stderr);
   std::fputs("\r\n", stderr);
-  g_failed = true;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -45,110 +39,36 @@ std::string NameOf(const std::string& path) {
   return path.substr(path.find_last_of("\\:") + 1);
 }
 
-// checkSame: the target may be the source under another path text (only the named file
-// itself; inside a copied tree the target directory is never the source's).
-bool CopyFile(const std::string& from, const std::string& to, uint8_t attr, bool checkSame) {
-  dos::FileId a, b;
-  if (checkSame && dos::GetFileId(from, a) == dos::kOk && dos::GetFileId(to, b) == dos::kOk &&
-      a == b) {
-    Fail("File cannot be copied onto itself - " + from);
-    return false;
-  }
-  dos::Handle in = dos::kNoHandle, out = dos::kNoHandle;
-  if (dos::Open(from, dos::kRead, in) != dos::kOk) {
-    Fail("Cannot read " + from);
-    return false;
-  }
-  if (dos::Create(to, 0, out) != dos::kOk) {
-    dos::Close(in);
-    Fail("Cannot create " + to);
-    return false;
-  }
-  int err = dos::kOk;
+std::string ParentOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// True when the host directory `target` is `tree` or lies inside it, whatever path leads
+// there (links, other drives): the identities of the target and each of its real parents.
+bool InsideTree(const std::string& tree, const std::string& target) {
+  struct stat treeStat;
+  char real[PATH_MAX];
+  if (stat(tree.c_str(), &treeStat) != 0 || !realpath(target.c_str(), real)) return false;
+  std::string dir = real;
   for (;;) {
-    uint64_t done = 0;
-    err = dos::CopyData(in, out, 1u << 20, done);
-    if (err != dos::kOk || done == 0) break;
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && st.st_dev == treeStat.st_dev && st.st_ino == treeStat.st_ino)
+      return true;
+    if (dir == "/") return false;
+    dir = ParentOf(dir);
   }
-  uint32_t time = 0;
-  if (err == dos::kOk && dos::GetFileTime(in, time) == dos::kOk) dos::SetFileTime(out, time);
-  dos::Close(in);
-  if (dos::Close(out) != dos::kOk && err == dos::kOk) err = dos::kWriteFault;
-  if (err != dos::kOk) {
-    // A partial copy would pass for the file: it goes.
-    dos::Erase(to);
-    Fail(err == dos::kDiskFull ? "Insufficient disk space - " + to : "Cannot write " + to);
-    return false;
-  }
-  // A new file is a plain archived file already; only other attributes need a call.
-  if (attr & (dos::kReadOnly | dos::kHidden | dos::kSystem))
-    dos::SetAttr(to, attr & (dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive));
-  Line(from);
-  ++g_copied;
-  return true;
-}
-
-// A symbolic link is copied as a link to the same target.
-void CopyLink(const std::string& from, const std::string& to) {
-  std::string hostFrom, hostTo;
-  char target[PATH_MAX];
-  ssize_t n = -1;
-  if (dos::HostPathOf(from, hostFrom) == dos::kOk && dos::HostPathOf(to, hostTo) == dos::kOk)
-    n = readlink(hostFrom.c_str(), target, sizeof target - 1);
-  if (n < 0 || symlink(std::string(target, static_cast<size_t>(n)).c_str(), hostTo.c_str()) != 0) {
-    Fail("Cannot create " + to);
-    return;
-  }
-  Line(from);
-  ++g_copied;
-}
-
-void KeepDirectoryDate(const std::string& from, const std::string& to) {
-  std::string hostFrom, hostTo;
-  struct stat st;
-  if (dos::HostPathOf(from, hostFrom) != dos::kOk || dos::HostPathOf(to, hostTo) != dos::kOk ||
-      stat(hostFrom.c_str(), &st) != 0)
-    return;
-  timespec times[2] = {st.st_atim, st.st_mtim};
-  utimensat(AT_FDCWD, hostTo.c_str(), times, 0);
-}
-
-void CopyTree(const std::string& from, const std::string& to, uint8_t attr) {
-  uint8_t existing = 0;
-  if (dos::GetAttr(to, existing) != dos::kOk && dos::MkDir(to) != dos::kOk) {
-    Fail("Cannot create " + to);
-    return;
-  }
-  std::vector<dos::SearchRec> entries;
-  dos::SearchRec rec;
-  for (int err =
-           dos::FindFirst(Join(from, "*.*"), dos::kHidden | dos::kSystem | dos::kDirectory, rec);
-       err == dos::kOk; err = dos::FindNext(rec)) {
-    if (rec.name == "." || rec.name == "..") continue;
-    dos::SearchRec copy = rec;
-    copy.state.reset();
-    entries.push_back(copy);
-  }
-  dos::FindClose(rec);
-  for (const dos::SearchRec& e : entries) {
-    std::string source = Join(from, e.name), target = Join(to, e.name);
-    if (e.link) {
-      CopyLink(source, target);
-    } else if (e.attr & dos::kDirectory) {
-      CopyTree(source, target, e.attr);
-    } else {
-      CopyFile(source, target, e.attr, false);
-    }
-  }
-  dos::SetAttr(to, attr & (dos::kHidden | dos::kSystem | dos::kArchive));
-  KeepDirectoryDate(from, to);
 }
 
 }  // namespace
 
 int LcopyMain(int, char**) {
-  g_copied = 0;
-  g_failed = false;
+  // A deep tree holds two directories open per level.
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 1 << 16);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   pc::AttachInherited();
   std::vector<std::string> args;
   bool recursive = false;
@@ -179,6 +99,15 @@ int LcopyMain(int, char**) {
     return 1;
   }
   std::string destination = Join(target, NameOf(source));
+  std::string hostSource, hostTarget;
+  if (dos::HostPathOf(source, hostSource) != dos::kOk ||
+      dos::HostPathOf(target, hostTarget) != dos::kOk) {
+    Fail("File not found - " + args[0]);
+    return 1;
+  }
+  // The copy takes exactly the source's host name, so case twins stay two files.
+  std::string name = hostSource.substr(hostSource.rfind('/') + 1);
+  lcopy::Copier copier;
   if (attr & dos::kDirectory) {
     if (!recursive) {
       Fail("Directory needs /R - " + source);
@@ -186,17 +115,25 @@ int LcopyMain(int, char**) {
     }
     // Copying a tree into itself would never end.
     std::string dest = destination + "\\";
-    if (dest.compare(0, source.size() + 1, source + "\\") == 0 || destination == source) {
+    if (dest.compare(0, source.size() + 1, source + "\\") == 0 || destination == source ||
+        InsideTree(hostSource, hostTarget)) {
       Fail("Cannot copy a directory into itself - " + source);
       return 1;
     }
-    CopyTree(source, destination, attr);
+    copier.CopyTree(ParentOf(hostSource), hostTarget, name, source, destination);
   } else {
-    CopyFile(source, destination, attr, true);
+    dos::FileId a, b;
+    if (dos::GetFileId(source, a) == dos::kOk && dos::GetFileId(destination, b) == dos::kOk &&
+        a == b) {
+      Fail("File cannot be copied onto itself - " + source);
+    } else {
+      copier.CopyFile(ParentOf(hostSource), hostTarget, name, source, destination);
+    }
   }
   char summary[64];
-  std::snprintf(summary, sizeof summary, "%9d File(s) copied", g_copied);
-  Line(summary);
+  std::snprintf(summary, sizeof summary, "%9d File(s) copied", copier.copied());
+  std::fputs(summary, stdout);
+  std::fputs("\r\n", stdout);
   std::fflush(stdout);
-  return g_failed ? 1 : 0;
+  return copier.failed() || (!(attr & dos::kDirectory) && copier.copied() == 0) ? 1 : 0;
 }
