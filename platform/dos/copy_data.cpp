@@ -109,12 +109,13 @@ int CopyModeAndTime(Handle from, Handle to) {
   if (!HostFileOf(from, in) || !HostFileOf(to, out)) return kInvalidHandle;
   if (in.fd < 0 || out.fd < 0) return kOk;
   struct stat st;
-  if (fstat(in.fd, &st) != 0) return FromErrno(errno, kAccessDenied);
+  if (int err = StatOfHandle(from, st)) return err;
   // Both are tried: a file system without modes (FAT) still takes the time.
   int result = kOk;
   if (fchmod(out.fd, st.st_mode & 0777 & ~Umask()) != 0) result = FromErrno(errno, kAccessDenied);
   timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   if (futimens(out.fd, times) != 0 && result == kOk) result = FromErrno(errno, kAccessDenied);
+  GetOpenFile(to)->statKnown = false;  // its mode and stamp changed
   return result;
 }
 

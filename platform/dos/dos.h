@@ -128,6 +128,8 @@ int Close(Handle handle);
 // of the file when only a hole follows; `offset` itself where the file system cannot tell
 // (every byte counts as data then). Moves the file position.
 int NextData(Handle handle, int64_t offset, int64_t& position);
+// The size and stamp of an open file are looked at once and kept while nothing changes
+// the file through this handle (a writer elsewhere is not seen until it is opened again).
 int FileSize(Handle handle, uint64_t& size);
 int GetFileTime(Handle handle, uint32_t& packed);
 int SetFileTime(Handle handle, uint32_t packed);  // applied when the handle closes

@@ -91,9 +91,14 @@ OpenFile* GetOpenFile(int handle) {
 }
 
 // The file must be a regular file: a FIFO, socket or device would block or misbehave.
-int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh) {
+int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh,
+                    const struct stat* known) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (known)
+    st = *known;
+  else if (fstat(fd, &st) != 0)
+    st.st_mode = 0;
+  if (!S_ISREG(st.st_mode)) {
     close(fd);
     return kAccessDenied;
   }
@@ -107,9 +112,36 @@ int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh) {
   f.fresh = fresh;
   f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
   f.holes = uint64_t(st.st_blocks) * 512 < uint64_t(st.st_size);
+  f.st = st;
+  f.statKnown = true;
   int err = NewHandle(std::move(f), handle);
   if (err) close(fd);
   return err;
+}
+
+int AdoptNewFile(int fd, int drive, int& handle) {
+  OpenFile f;
+  f.kind = Kind::kFile;
+  f.fd = fd;
+  f.mode = kReadWrite;
+  f.drive = drive;
+  f.fresh = true;
+  f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
+  int err = NewHandle(std::move(f), handle);
+  if (err) close(fd);
+  return err;
+}
+
+int StatOfHandle(int handle, struct stat& st) {
+  OpenFile* f = Get(handle);
+  if (!f) return kInvalidHandle;
+  if (f->kind != Kind::kFile) return kAccessDenied;
+  if (!f->statKnown) {
+    if (fstat(f->fd, &f->st) != 0) return FromErrno(errno, kAccessDenied);
+    f->statKnown = true;
+  }
+  st = f->st;
+  return kOk;
 }
 
 int ApplyPendingTime(OpenFile& file) {
@@ -118,6 +150,7 @@ int ApplyPendingTime(OpenFile& file) {
   UnpackTime(file.time, y, mo, d, h, mi, s);
   timespec times[2] = {{0, UTIME_OMIT}, {LocalToUtc(y, mo, d, h, mi, s), 0}};
   file.timePending = false;
+  file.statKnown = false;
   return futimens(file.fd, times) == 0 ? kOk : FromErrno(errno, kAccessDenied);
 }
 
@@ -168,6 +201,7 @@ int detail::CreateResolved(const Resolved& r, uint8_t attr, bool exclusive, Hand
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
   }
   // A new file holds no stored attributes unless given above; a truncated one keeps its own.
+  if (exclusive) return AdoptNewFile(fd, r.drive, handle);
   return AdoptDescriptor(fd, kReadWrite, r.drive, handle, !r.exists);
 }
 
@@ -203,14 +237,14 @@ int Open(std::string_view path, int mode, Handle& handle) {
               O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = open(host.c_str(), flags);
   if (fd < 0) return FromErrno(errno, kFileNotFound);
-  if (mode != kRead) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
-      close(fd);
-      return kAccessDenied;
-    }
+  // One look at the file serves both checks: a regular file, and for writing not read-only.
+  struct stat st;
+  if (fstat(fd, &st) != 0) st.st_mode = 0;
+  if (mode != kRead && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+    close(fd);
+    return kAccessDenied;
   }
-  return AdoptDescriptor(fd, mode, r.drive, handle);
+  return AdoptDescriptor(fd, mode, r.drive, handle, false, &st);
 }
 
 int Create(std::string_view path, uint8_t attr, Handle& handle) {
@@ -275,6 +309,7 @@ int Write(Handle handle, const void* buffer, size_t count, size_t& done) {
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return FromErrno(errno, kWriteFault);
         f->written = true;
+        f->statKnown = false;
         return kOk;
       }
       break;
@@ -293,6 +328,7 @@ int Write(Handle handle, const void* buffer, size_t count, size_t& done) {
     }
     done += size_t(n);
     f->written = true;
+    f->statKnown = false;
   }
   return kOk;
 }
@@ -348,7 +384,8 @@ int FileSize(Handle handle, uint64_t& size) {
   if (!f) return kInvalidHandle;
   if (f->kind != Kind::kFile) return kOk;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return FromErrno(errno, kAccessDenied);
+  int err = StatOfHandle(handle, st);
+  if (err) return err;
   size = uint64_t(st.st_size);
   return kOk;
 }
@@ -362,7 +399,7 @@ int GetFileTime(Handle handle, uint32_t& packed) {
     return kOk;
   }
   struct stat st;
-  if (f->kind == Kind::kFile && fstat(f->fd, &st) == 0) {
+  if (f->kind == Kind::kFile && StatOfHandle(handle, st) == kOk) {
     packed = DosTimeOf(st.st_mtim);
   } else {
     timespec now;
@@ -394,7 +431,10 @@ bool detail::HostFileOf(Handle handle, HostFile& file) {
 }
 
 void detail::NoteWritten(Handle handle) {
-  if (OpenFile* f = Get(handle)) f->written = true;
+  if (OpenFile* f = Get(handle)) {
+    f->written = true;
+    f->statKnown = false;
+  }
 }
 
 int GetDeviceInfo(Handle handle, uint16_t& info) {

@@ -197,6 +197,10 @@ struct OpenFile {
   bool written = false;
   bool holes = false;  // fewer blocks than its size when opened: a sparse file
   bool timePending = false;
+  // The file's status as last looked at, while nothing changed it through this handle:
+  // size, stamp and mode of an open file are asked several times by one copy.
+  bool statKnown = false;
+  struct stat st {};
   bool fresh = false;  // made by us: no stored attributes to mark
   uint32_t time = 0;
   uint16_t deviceInfo = 0;
@@ -208,7 +212,13 @@ OpenFile* GetOpenFile(int handle);
 // Tests: false makes every temporary a named one, as on a file system without O_TMPFILE.
 void UseUnnamedTemps(bool use);
 // Takes a descriptor of a regular file (closed on failure).
-int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh = false);
+// known: the descriptor's status, looked at just now by the caller (else fstat).
+int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh = false,
+                    const struct stat* known = nullptr);
+// Takes the descriptor of a regular file just made (O_EXCL or O_TMPFILE): nothing to check.
+int AdoptNewFile(int fd, int drive, int& handle);
+// The status of an open file (kInvalidHandle, kAccessDenied for a device).
+int StatOfHandle(int handle, struct stat& st);
 // Applies the stamp set on the handle (SetFileTime) to its descriptor.
 int ApplyPendingTime(OpenFile& file);
 // Frees the handle's slot without touching its descriptor.

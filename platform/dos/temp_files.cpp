@@ -118,7 +118,7 @@ int CreateIn(const std::string& hostDir, int drive, Handle& handle) {
     flock(fd, LOCK_EX | LOCK_NB);
     NoteAdded(hostDir, place->name, DT_REG);
   }
-  int err = AdoptDescriptor(fd, kReadWrite, drive, handle, true);
+  int err = AdoptNewFile(fd, drive, handle);
   if (err) {
     if (!place->name.empty()) {
       unlink(Join(hostDir, place->name).c_str());
@@ -159,7 +159,7 @@ mode_t ModeFor(const OpenFile& f, const std::string& dst, bool dstExists, unsign
   if (flags & kTempPrivate) mode = kTempMode;
   struct stat st;
   if (OpenFile* src = GetOpenFile(modeFrom); src && src->kind == Kind::kFile) {
-    if (fstat(src->fd, &st) == 0) mode = st.st_mode & 0777 & ~Umask();
+    if (StatOfHandle(modeFrom, st) == kOk) mode = st.st_mode & 0777 & ~Umask();
   } else if ((flags & kTempKeepMode) && dstExists && stat(dst.c_str(), &st) == 0 &&
              S_ISREG(st.st_mode)) {
     // Only root may give a file away; the group alone may still be ours to keep.
@@ -340,7 +340,8 @@ int SetHandleAttr(Handle handle, uint8_t attr) {
   int xerr = 0;
   if (!WriteDosAttrib(proc, attr, xerr) && (attr & (kHidden | kSystem))) return kAccessDenied;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return FromErrno(errno, kAccessDenied);
+  if (int err = StatOfHandle(handle, st)) return err;
+  f->statKnown = false;
   mode_t mode = st.st_mode & 07777;
   mode = (attr & kReadOnly) ? mode & ~mode_t(0222) : mode | S_IWUSR;
   if (mode != (st.st_mode & 07777) && fchmod(f->fd, mode) != 0)
