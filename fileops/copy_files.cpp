@@ -84,8 +84,9 @@ void CopyOrMoveFiles(bool move) {
         break;
       }
     }
-    OpResult result = move ? MoveFile(active.path, other.path, name, entry.size, progress, &batch)
-                           : CopyFile(active.path, other.path, name, progress);
+    OpResult result =
+        move ? MoveFile(active.path, other.path, name, entry.size, progress, &batch, found >= 0)
+             : CopyFile(active.path, other.path, name, progress);
     if (!TakeResult(result)) break;
     entry.selected = 0;
   }

@@ -15,6 +15,13 @@ std::string Join(std::string_view dir, std::string_view name) {
   return path;
 }
 
+bool FileExists(const std::string& path) {
+  dos::SearchRec rec;
+  bool found = dos::FindFirst(path, 0x37, rec) == dos::kOk && !(rec.attr & dos::kDirectory);
+  dos::FindClose(rec);
+  return found;
+}
+
 }  // namespace
 
 bool SameFile(std::string_view a, std::string_view b) {
@@ -116,16 +123,30 @@ OpResult CopyFileKnown(std::string_view source, std::string_view target, std::st
 }
 
 OpResult MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
-                    int64_t size, bool link, int attr, OpProgress& progress, MoveBatch* batch) {
+                    int64_t size, bool link, int attr, OpProgress& progress, MoveBatch* batch,
+                    bool targetNew, bool asked) {
   const std::string from = Join(source, name), to = Join(target, name);
-  if (SameFile(from, to)) return OpResult::Fail(kOpWrite, to);
+  if (!targetNew && SameFile(from, to)) return OpResult::Fail(kOpWrite, to);
   // Within one file system a rename gives what copying and erasing would: the same data,
-  // stamp and attributes, an existing target replaced in one step. A link is copied
-  // instead, since a moved relative link would point somewhere else.
-  if (!link && dos::ReplaceFile(from, to) == dos::kOk) {
-    progress.done += size;
-    Step(progress);
-    return {};
+  // stamp and attributes, an existing target replaced in one step, and the source's exact
+  // host name. Only an entry of exactly that name is replaced, or the one the DOS name
+  // names when the caller asked the user about it; a case twin of the name is another
+  // entry and stays. A link is copied instead, since a moved relative link would point
+  // somewhere else.
+  if (!link) {
+    dos::LongName longName;
+    std::string dosName;
+    if (dos::GetLongName(from, longName) == dos::kOk) {
+      bool exact = !targetNew && dos::FindLongName(target, longName.id, dosName) == dos::kOk;
+      bool named = asked && !exact && FileExists(to);
+      int err = named ? dos::ReplaceFile(from, to)
+                      : dos::RenameLong(from, target, longName.id, exact, dosName);
+      if (err == dos::kOk) {
+        progress.done += size;
+        Step(progress);
+        return {};
+      }
+    }
   }
   OpResult r = CopyFileKnown(source, target, name, attr, false, progress);
   if (!r.ok()) return r;
@@ -142,13 +163,13 @@ OpResult MoveFileAs(std::string_view source, std::string_view target, std::strin
 }
 
 OpResult MoveFile(std::string_view source, std::string_view target, std::string_view name,
-                  int64_t size, OpProgress& progress, MoveBatch* batch) {
+                  int64_t size, OpProgress& progress, MoveBatch* batch, bool asked) {
   dos::SearchRec rec;
   bool found = dos::FindFirst(Join(source, name), 0x37, rec) == dos::kOk;
   bool link = found && rec.link;
   int attr = found ? rec.attr : -1;
   dos::FindClose(rec);
-  return MoveFileAs(source, target, name, size, link, attr, progress, batch);
+  return MoveFileAs(source, target, name, size, link, attr, progress, batch, false, asked);
 }
 
 }  // namespace krilmain

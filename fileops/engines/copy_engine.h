@@ -31,9 +31,12 @@ bool SameFile(std::string_view a, std::string_view b);
 // Moves one file: a rename when source and target lie on one file system (an existing
 // target replaced atomically), else CopyFile, and the source is erased once its copy is
 // on disk. progress.done grows by the file's size. With a batch the erase waits for the
-// batch (one sync for many files); without one it happens before the call returns.
+// batch (one sync for many files); without one it happens before the call returns. The
+// file keeps its exact host name: only an entry of exactly that name is replaced, unless
+// `asked` (the user agreed to overwrite what the DOS name names in the target).
 OpResult MoveFile(std::string_view source, std::string_view target, std::string_view name,
-                  int64_t size, OpProgress& progress, MoveBatch* batch = nullptr);
+                  int64_t size, OpProgress& progress, MoveBatch* batch = nullptr,
+                  bool asked = false);
 
 // Erases one file, link or special file (FIFO, socket, device) as the deletes do: a
 // read-only one is made writable first, its other attributes kept (a special file can
@@ -46,8 +49,10 @@ OpResult EraseEntry(std::string_view path, uint8_t attr, bool link);
 // can stand under the name yet.
 OpResult CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
                        int sourceAttr, bool targetNew, OpProgress& progress);
-// MoveFile for a walk that knows whether the source is a symbolic link and its attributes.
+// MoveFile for a walk that knows whether the source is a symbolic link and its attributes,
+// and whether the target directory is one it made itself.
 OpResult MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
-                    int64_t size, bool link, int attr, OpProgress& progress, MoveBatch* batch);
+                    int64_t size, bool link, int attr, OpProgress& progress, MoveBatch* batch,
+                    bool targetNew, bool asked);
 
 }  // namespace krilmain

@@ -113,20 +113,30 @@ namespace {
 OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress& progress,
                         MoveBatch* batch) {
   const std::string s = WithSlash(source), t = WithSlash(target);
-  bool subdirectories = false;
+  // The subdirectories made, by their source name and the name the copy has in its
+  // listing; entered once the files of this directory are done.
+  std::vector<std::pair<std::string, std::string>> subdirectories;
   OpResult result;
+  // Every entry arrives under its source's exact host name: case twins both arrive, and
+  // a name the host spells in capitals keeps them.
+  dos::LongName longName;
+  std::string made;
   // A directory that cannot be listed would arrive empty: a failure to read it, before
   // anything of it is copied or erased.
   bool listed = ForEachEntry(s, [&](const dos::SearchRec& rec) {
+    if (!IsSubdirectory(rec) && !IsFileEntry(rec)) return true;
+    if (dos::GetLongName(rec, longName) != dos::kOk) {
+      result = OpResult::Fail(kOpRead, s + rec.name);
+      return false;
+    }
     if (IsSubdirectory(rec)) {
-      subdirectories = true;
-      if (dos::MkDir(t + rec.name) != dos::kOk) {
+      if (dos::MkDirLong(t, longName.id, made) != dos::kOk) {
         result = OpResult::Fail(kOpMakeDir, t + rec.name);
         return false;
       }
+      subdirectories.emplace_back(rec.name, made);
       return true;
     }
-    if (!IsFileEntry(rec)) return true;
     // A copy takes a link to a file as the file it shows. A link to a directory is never
     // entered, and a dangling one shows nothing: both are made again as links with the
     // same text. A move carries every link as a link, as a rename of the whole tree would
@@ -141,7 +151,7 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
         asLink = true;
     }
     if (asLink) {
-      int err = dos::CopyLink(s + rec.name, t + rec.name);
+      int err = dos::CopyLinkLong(s + rec.name, t, longName.id, made);
       // A file system without links (FAT) cannot carry it: left where it is, as is a
       // name already taken.
       if (err == dos::kFileExists || err == dos::kInvalidFunction) return true;
@@ -163,7 +173,7 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
     }
     if (batch)
       result = MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr,
-                          progress, batch);
+                          progress, batch, true, false);
     else
       result = CopyFileKnown(s, t, rec.name, rec.attr, true, progress);
     return result.ok() && !progress.stopped;
@@ -171,20 +181,15 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
   if (result.ok() && progress.stopped) result = OpResult::Fail(kOpStopped, s);
   if (!listed && result.ok())
     result = OpResult::Fail(kOpRead, std::string_view(s).substr(0, s.size() - 1));
-  if (!result.ok() || !subdirectories) return result;
-  ForEachEntry(
-      s,
-      [&](const dos::SearchRec& rec) {
-        if (!IsSubdirectory(rec)) return true;
-        result = CopyOrMoveTree(s + rec.name, t + rec.name, progress, batch);
-        if (!result.ok()) return false;
-        if (batch) {
-          result = batch->RemoveDirLater(s + rec.name);
-          if (!result.ok()) return false;
-        }
-        return true;
-      },
-      kHostBitsOnly);
+  if (!result.ok()) return result;
+  for (const auto& [from, to] : subdirectories) {
+    result = CopyOrMoveTree(s + from, t + to, progress, batch);
+    if (!result.ok()) return result;
+    if (batch) {
+      result = batch->RemoveDirLater(s + from);
+      if (!result.ok()) return result;
+    }
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileops/engines/copy_engine.h"
 #include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
@@ -140,6 +141,41 @@ TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
   EXPECT_TRUE(Listing("tree").empty()) << "everything moved, links included";
   EXPECT_FALSE(Exists("tree/a.txt")) << "moved files are gone from the source";
   ExpectOutsideIntact();
+}
+
+// Moves keep every entry's exact host name: case twins both arrive with their own data,
+// a name in capitals keeps them, and so do the directories a copy makes.
+TEST_F(TreeEngineTest, MovesKeepExactHostNamesAndCaseTwins) {
+  Write("tw/NOTES.TXT", "upper");
+  Write("tw/notes.txt", "lower");
+  Write("tw/KEY.TXT", "key");
+  Write("tw/SubDir/In.txt", "in");
+  MakeDir("mv");
+  OpProgress progress;
+  OpResult result = MoveTree("C:\\TW", "C:\\MV", progress);
+  EXPECT_EQ(result.code, kNoError) << result.name;
+  EXPECT_EQ(Listing("mv"),
+            (std::vector<std::string>{"KEY.TXT", "NOTES.TXT", "SubDir", "notes.txt"}));
+  EXPECT_EQ(Read("mv/NOTES.TXT"), "upper");
+  EXPECT_EQ(Read("mv/notes.txt"), "lower");
+  EXPECT_EQ(Read("mv/SubDir/In.txt"), "in");
+  EXPECT_TRUE(Listing("tw").empty());
+  // One by one, as F6 moves marked files, into an empty directory.
+  MakeDir("one");
+  dos::SearchRec rec;
+  std::vector<std::string> names;
+  for (int err = dos::FindFirst("C:\\MV\\*.TXT", 0x37, rec); err == dos::kOk;
+       err = dos::FindNext(rec))
+    names.push_back(rec.name);
+  dos::FindClose(rec);
+  ASSERT_EQ(names.size(), 3u);
+  for (const std::string& name : names) {
+    result = MoveFile("C:\\MV\\", "C:\\ONE\\", name, 0, progress);
+    EXPECT_EQ(result.code, kNoError) << result.name;
+  }
+  EXPECT_EQ(Listing("one"), (std::vector<std::string>{"KEY.TXT", "NOTES.TXT", "notes.txt"}));
+  EXPECT_EQ(Read("one/NOTES.TXT"), "upper");
+  EXPECT_EQ(Read("one/notes.txt"), "lower");
 }
 
 TEST_F(TreeEngineTest, MakeDirFailureStopsTheCopy) {
