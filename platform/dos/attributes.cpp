@@ -280,6 +280,10 @@ int SetAttr(std::string_view path, uint8_t attr) {
   int err = Resolve(path, r);
   if (err) return err;
   if (!r.exists || r.device != Device::kNone) return kFileNotFound;
+  return SetAttrResolved(r, attr);
+}
+
+int detail::SetAttrResolved(const Resolved& r, uint8_t attr) {
   if (attr & kVolumeId) return kAccessDenied;
   std::string host = r.HostPath();
   struct stat st;

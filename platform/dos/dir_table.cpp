@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,6 +53,32 @@ void MakeGiver(DirTable& t) {
   }
   for (auto j = it; j != g_givers.end(); ++j) (*j)->giver = false;
   g_givers.erase(it, g_givers.end());
+}
+
+// A record of getdents64.
+struct Dirent64 {
+  uint64_t ino;
+  int64_t off;
+  unsigned short reclen;
+  unsigned char type;
+  char name[1];
+};
+
+// Directories walks hold (HoldDir): their tables are trusted without a look at the
+// directory, and our own changes there are not stamped one by one; a directory we changed
+// is dropped from the cache, once, when its last hold goes.
+struct Hold {
+  int count = 0;
+  bool changed = false;
+};
+auto& g_holds = *new std::unordered_map<std::string, Hold>;
+
+// True when the directory is held; notes our change of it.
+bool HeldChange(const std::string& hostDir) {
+  auto it = g_holds.find(hostDir);
+  if (it == g_holds.end()) return false;
+  it->second.changed = true;
+  return true;
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -277,6 +304,23 @@ void AssignNames(DirTable& t) {
   if (gives) MakeGiver(t);
 }
 
+// Tables that keep their directory open, for the searches and walks over them; beyond
+// this many the least recently used ones not searched close theirs.
+constexpr int kMaxOpenTables = 64;
+int g_openTables = 0;
+
+void KeepDescriptor(DirTable& t, int fd) {
+  if (g_openTables >= kMaxOpenTables) {
+    DirTable* oldest = nullptr;
+    for (auto& [dir, other] : g_tables)
+      if (other->fd >= 0 && other->searchRefs == 0 && (!oldest || other->lastUse < oldest->lastUse))
+        oldest = other.get();
+    if (oldest) oldest->CloseDescriptor();
+  }
+  t.fd = fd;
+  ++g_openTables;
+}
+
 std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
   int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -290,21 +334,30 @@ std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
   t->inode = st.st_ino;
   t->mtime = st.st_mtim;
   t->racy = IsRacy(st.st_mtim);
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    error = errno;
-    close(fd);
-    return nullptr;
+  // The directory is read with getdents64 itself, so its descriptor stays open for the
+  // searches of the table.
+  static thread_local std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      close(fd);
+      return nullptr;
+    }
+    if (n == 0) break;
+    for (long off = 0; off < n;) {
+      auto* de = reinterpret_cast<const Dirent64*>(buffer.data() + off);
+      off += de->reclen;
+      const char* name = de->name;
+      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+      DirEntry e;
+      e.hostName = name;
+      Classify(fd, e, de->type);
+      t->entries.push_back(std::move(e));
+    }
   }
-  while (dirent* de = readdir(d)) {
-    if (de->d_name[0] == '.' && (!de->d_name[1] || (de->d_name[1] == '.' && !de->d_name[2])))
-      continue;
-    DirEntry e;
-    e.hostName = de->d_name;
-    Classify(dirfd(d), e, de->d_type);
-    t->entries.push_back(std::move(e));
-  }
-  closedir(d);
+  KeepDescriptor(*t, fd);
   AssignNames(*t);
   return t;
 }
@@ -332,6 +385,7 @@ DirTable* ForChange(const std::string& hostDir) {
 }
 
 void RefreshStamp(const std::string& hostDir, DirTable& t) {
+  if (HeldChange(hostDir)) return;
   struct stat st;
   if (stat(hostDir.c_str(), &st) != 0 || st.st_ino != t.inode || st.st_dev != t.device) {
     ForgetDir(hostDir);
@@ -411,6 +465,7 @@ std::shared_ptr<DirTable> DirTable::Copy() const {
   t->racy = racy;
   t->entries = entries;
   t->lastUse = lastUse;
+  t->giver = false;
   t->order_ = order_;
   t->sorted_ = sorted_;
   return t;
@@ -424,6 +479,12 @@ void DirTable::Changed() {
 }
 
 DirTable* GetDirTable(const std::string& hostDir, int& error) {
+  if (!g_holds.empty() && g_holds.count(hostDir)) {
+    if (DirTable* held = Cached(hostDir)) {
+      held->lastUse = ++g_useClock;
+      return held;
+    }
+  }
   struct stat st;
   if (stat(hostDir.c_str(), &st) != 0) {
     error = errno;
@@ -450,6 +511,7 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
 }
 
 void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned char knownType) {
+  HeldChange(hostDir);
   DirTable* t = ForChange(hostDir);
   if (!t) return;
   if (t->ByHost().count(hostName)) {
@@ -501,6 +563,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
 }
 
 void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool refresh) {
+  HeldChange(hostDir);
   DirTable* t = ForChange(hostDir);
   if (!t) {
     ++g_generation;  // what went is unknown: it may have been a directory
@@ -542,6 +605,54 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool r
   t->entries.pop_back();
   t->Unsort();
   if (refresh) RefreshStamp(hostDir, *t);
+}
+
+void DirTable::CloseDescriptor() {
+  if (fd < 0) return;
+  close(fd);
+  fd = -1;
+  --g_openTables;
+}
+
+int DirTable::Descriptor(const std::string& hostDir) {
+  if (fd < 0) {
+    int opened = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return -1;
+    struct stat st;
+    if (fstat(opened, &st) != 0 || st.st_ino != inode || st.st_dev != device) {
+      close(opened);
+      errno = ENOENT;
+      return -1;
+    }
+    KeepDescriptor(*this, opened);
+  }
+  return fd;
+}
+
+DirTable::~DirTable() {
+  CloseDescriptor();
+}
+
+void HoldDirectory(const std::string& hostDir) {
+  ++g_holds[hostDir].count;
+}
+
+void ReleaseDirectory(const std::string& hostDir) {
+  auto it = g_holds.find(hostDir);
+  if (it == g_holds.end() || --it->second.count > 0) return;
+  bool changed = it->second.changed;
+  g_holds.erase(it);
+  if (changed) g_tables.erase(hostDir);
+}
+
+void DropTable(const std::string& hostDir, bool entriesOnly) {
+  if (!entriesOnly) ++g_generation;
+  auto hold = g_holds.find(hostDir);
+  if (hold != g_holds.end()) {
+    hold->second.changed = true;
+    return;
+  }
+  g_tables.erase(hostDir);
 }
 
 DirTable* CachedDirTable(const std::string& hostDir) {

@@ -264,6 +264,35 @@ int MkDirLong(std::string_view dir, std::string_view id, std::string& dosName);
 int CopyLinkLong(std::string_view from, std::string_view dir, std::string_view id,
                  std::string& dosName);
 
+// --- Walks ------------------------------------------------------------------------------
+
+// Calls for walks over many entries of one directory, so that a walk resolves each
+// directory once and no call looks at the directory again.
+//
+// On the entry a search delivered last, by the search's own directory descriptor (no path
+// resolution). kNoMoreFiles when the search has ended, kAccessDenied on "." and "..".
+int OpenFound(const SearchRec& rec, int mode, Handle& handle);
+// A file or a link (never what the link points to); kAccessDenied for a directory or a
+// read-only file, as Erase. The directory's cache is dropped, not stamped again.
+int EraseFound(const SearchRec& rec);
+// An empty directory, as RmDir (kAccessDenied when not empty, kCurrentDirectory).
+int RmDirFound(const SearchRec& rec);
+// As SetAttr; rec.attr follows.
+int SetAttrFound(SearchRec& rec, uint8_t attr);
+
+// A directory held by a walk that works in it: while held, every call on a path into it
+// uses its listing as it is without looking at the directory, and our own changes there are
+// taken in without stamping the directory after each. When the last hold of a directory we
+// changed goes, its listing is dropped, once, and read afresh at its next use. Changes by
+// others while it is held may go unseen until then. Holds nest; a hold ends with
+// ReleaseDir or when the last copy of `hold` goes.
+struct DirHoldState;
+struct DirHold {
+  std::shared_ptr<DirHoldState> state;
+};
+int HoldDir(std::string_view dir, DirHold& hold);  // kPathNotFound for a bad directory
+void ReleaseDir(DirHold& hold);
+
 // --- Dates ------------------------------------------------------------------------------
 
 // Pack and unpack DOS date and time (two-second resolution).

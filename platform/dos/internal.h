@@ -78,6 +78,16 @@ struct DirTable : std::enable_shared_from_this<DirTable> {
   uint64_t lastUse = 0;
   int searchRefs = 0;
   bool giver = false;  // among the recent tables whose names creation gives back
+  int fd = -1;         // the directory, kept open for the searches of the table (or -1)
+
+  DirTable() = default;
+  DirTable(const DirTable&) = delete;
+  DirTable& operator=(const DirTable&) = delete;
+  ~DirTable();
+  // The directory's descriptor, opened again when it was closed; -1 with errno set when
+  // the path no longer leads to this directory.
+  int Descriptor(const std::string& hostDir);
+  void CloseDescriptor();
 
   const DirEntry* FindDos(std::string_view upperName);
   const DirEntry* FindHost(std::string_view hostName);
@@ -112,6 +122,14 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName,
 // directory's new stamp for both.
 void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool refresh = true);
 void ForgetDir(const std::string& hostDir);  // drop the cache of a directory (and below)
+// A walk holds a directory: its table is used without a look at the directory, our own
+// changes are taken in without stamping, and a directory changed while held is dropped
+// from the cache when the last hold goes. Outside changes meanwhile may go unseen.
+void HoldDirectory(const std::string& hostDir);
+void ReleaseDirectory(const std::string& hostDir);
+// Our own change of a directory, the cache not following it: the table is dropped (at the
+// release of a hold, when held). entriesOnly: only files went, no directory or link.
+void DropTable(const std::string& hostDir, bool entriesOnly);
 // The cached table of a directory as it is, unchecked: right after our own change.
 DirTable* CachedDirTable(const std::string& hostDir);
 // Changes with every removal or rename of a directory or link, and every table dropped:
@@ -158,6 +176,7 @@ int MoveResolved(const Resolved& a, const Resolved& b, bool replace, bool keepMo
 int CopyLinkResolved(const Resolved& a, const Resolved& b);
 int CreateResolved(const Resolved& r, uint8_t attr, bool exclusive, int& handle);
 int MkDirResolved(const Resolved& r);
+int SetAttrResolved(const Resolved& r, uint8_t attr);
 
 // Current drive and directories (the PC memory when there is one).
 int CurrentDriveIndex();
@@ -255,3 +274,30 @@ int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int secon
 bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err);
 
 }  // namespace dos::detail
+
+namespace dos {
+
+// One search (find first / find next), shared by the copies of its record.
+struct SearchState {
+  // Entries of the table in listing order, "." and ".." as kDot and kDotDot before them.
+  static constexpr uint32_t kDot = 0xFFFFFFFF, kDotDot = 0xFFFFFFFE;
+  std::string hostDir;
+  std::string dosDir;  // "\A\B" of its drive, "" at the root
+  int drive = 0;
+  int dirFd = -1;                           // the table's descriptor
+  std::shared_ptr<detail::DirTable> table;  // unchanged while the search holds it
+  std::vector<uint32_t> items;
+  size_t next = 0;
+  uint8_t mask = 0;
+  bool withStored = true;
+  std::string scratch;  // host path of the entry being read
+
+  explicit SearchState(std::shared_ptr<detail::DirTable> t) : table(std::move(t)) {
+    ++table->searchRefs;
+  }
+  ~SearchState() { --table->searchRefs; }
+  SearchState(const SearchState&) = delete;
+  SearchState& operator=(const SearchState&) = delete;
+};
+
+}  // namespace dos

@@ -182,7 +182,13 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
   std::string host = root;
   size_t dirCount = parts.empty() ? 0 : parts.size() - 1;
   std::string key(1, char('A' + drive));
-  for (size_t i = 0; i < dirCount; ++i) key += "\\" + parts[i];
+  std::vector<size_t> keyEnds;  // the key of the first i + 1 directories ends at keyEnds[i]
+  keyEnds.reserve(dirCount);
+  for (size_t i = 0; i < dirCount; ++i) {
+    key += '\\';
+    key += parts[i];
+    keyEnds.push_back(key.size());
+  }
   int err = 0;
   DirTable* t = nullptr;
   auto hit = g_resolvedDirs.find(key);
@@ -196,7 +202,19 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
     }
   }
   if (!t) {
-    for (size_t i = 0; i < dirCount; ++i) {
+    // A new directory of a walk: go on from the deepest directory on the way a recent walk
+    // found, instead of from the root.
+    size_t start = 0;
+    for (size_t len = dirCount; len-- > 1 && start == 0;) {
+      auto above = g_resolvedDirs.find(key.substr(0, keyEnds[len - 1]));
+      if (above == g_resolvedDirs.end() || above->second.generation != DirGeneration()) continue;
+      DirTable* d = GetDirTable(above->second.hostDir, err);
+      if (!d || d->device != above->second.device || d->inode != above->second.inode) continue;
+      host = above->second.hostDir;
+      for (size_t i = 0; i < len; ++i) parts[i] = above->second.names[i];
+      start = len;
+    }
+    for (size_t i = start; i < dirCount; ++i) {
       DirTable* d = GetDirTable(host, err);
       if (!d) return err == EACCES ? kAccessDenied : kPathNotFound;
       const DirEntry* e = d->FindDos(parts[i]);

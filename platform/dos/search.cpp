@@ -15,29 +15,6 @@
 
 namespace dos {
 
-struct SearchState {
-  // Entries of the table in listing order, "." and ".." as kDot and kDotDot before them.
-  static constexpr uint32_t kDot = 0xFFFFFFFF, kDotDot = 0xFFFFFFFE;
-  std::string hostDir;
-  int dirFd = -1;
-  std::shared_ptr<detail::DirTable> table;  // unchanged while the search holds it
-  std::vector<uint32_t> items;
-  size_t next = 0;
-  uint8_t mask = 0;
-  bool withStored = true;
-  std::string scratch;  // host path of the entry being read
-
-  explicit SearchState(std::shared_ptr<detail::DirTable> t) : table(std::move(t)) {
-    ++table->searchRefs;
-  }
-  ~SearchState() {
-    --table->searchRefs;
-    if (dirFd >= 0) close(dirFd);
-  }
-  SearchState(const SearchState&) = delete;
-  SearchState& operator=(const SearchState&) = delete;
-};
-
 namespace {
 
 using namespace detail;
@@ -121,7 +98,9 @@ int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     const DirEntry* e = t->FindHost(r.hostName);
     if (e) s->items.push_back(uint32_t(e - t->entries.data()));
   }
-  s->dirFd = open(r.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  s->drive = r.drive;
+  for (size_t i = 0; i + 1 < r.parts.size(); ++i) s->dosDir += "\\" + r.parts[i];
+  s->dirFd = t->Descriptor(r.hostDir);
   if (s->dirFd < 0) return FromErrno(errno, kPathNotFound);
   if (!Advance(*s, rec)) return wild ? kNoMoreFiles : kFileNotFound;
   rec.state = std::move(s);
