@@ -140,6 +140,8 @@ void ScanPanelOf(int index) {
     p.freeBytes = dos::DiskFree(driveOf());
   }
 
+  // Taken before the listing: a change made while it is read shows in the next stamp.
+  dos::GetDirStamp(p.path, p.stamp);
   p.entries.clear();
   p.count = 0;
   bool root = p.path.size() == 3;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "state/config.h"
 
 namespace krilmain {
@@ -39,6 +40,7 @@ struct Panel {
   int top = 0;            // index of the entry shown in the panel's first cell
   int cursor = 0;         // cell of the cursor inside the window, 0 .. PanelPage - 1
   int64_t freeBytes = 0;  // free bytes of the drive at the last scan; -1: the drive did not answer
+  dos::DirStamp stamp;    // of the directory, taken just before the last scan's listing
 };
 
 extern Panel Panels[2];

@@ -1,10 +1,12 @@
 #include "panels/panel_commands.h"
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
+#include "platform/dos/dos.h"
 #include "state/config.h"
 
 namespace krilmain {
@@ -192,6 +194,30 @@ void SetSortMode(int mode) {
     DrawPanelCells(panel);
   }
   DrawInfoLines();
+}
+
+bool FollowDisk(int panel) {
+  Panel& p = Panels[panel & 1];
+  dos::DirStamp now;
+  if (dos::GetDirStamp(p.path, now) != dos::kOk) return false;
+  // A stamp taken just after a change may share its tick with one more: look once again.
+  if (now == p.stamp && !p.stamp.recent) return false;
+  PanelEntry* e = CursorEntry(p);
+  std::string cursorName = e ? std::string(EntryName(*e)) : std::string();
+  std::vector<std::string> marked;
+  for (int i = 0; i < p.count; ++i)
+    if (p.entries[i].selected) marked.emplace_back(EntryName(p.entries[i]));
+  ScanPanel(panel);
+  SortPanel(panel);
+  for (const std::string& name : marked) {
+    int at = FindInPanel(name, panel);
+    if (at >= 0) p.entries[at].selected = 1;
+  }
+  // The cursor stays on its name; where the name went, at its place in the window.
+  if (FindInPanel(cursorName, panel) >= 0) PlaceCursor(panel, cursorName);
+  DrawPanelCells(panel);
+  DrawInfoLines();
+  return true;
 }
 
 }  // namespace krilmain

@@ -24,4 +24,9 @@ void EnterDirectory();
 void GoToRoot();
 void SetSortMode(int mode);
 
+// Reads a panel again when its directory changed on disk since the last scan (entries that
+// came, went or were renamed), with the cursor kept on its name and the marks on the names
+// that are still there, and redraws it. False when nothing changed.
+bool FollowDisk(int panel);
+
 }  // namespace krilmain

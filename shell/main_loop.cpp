@@ -17,6 +17,7 @@
 #include "panels/panel_draw.h"
 #include "panels/quick_search.h"
 #include "panels/selection.h"
+#include "platform/pc/clock.h"
 #include "shell/command_line.h"
 #include "shell/idle_counter.h"
 #include "shell/options.h"
@@ -35,6 +36,8 @@ bool HiddenAtStart = false;
 int RowsWhenHidden = 25;
 int LastMouseColumn = -1;
 int LastMouseRow = -1;
+constexpr uint64_t kDiskCheckMs = 1000;
+uint64_t LastDiskCheck = 0;  // pc::Millis() of the last look at the panels' directories
 
 bool PanelsShown() {
   return Cfg.PanelsHidden == 0;
@@ -358,6 +361,17 @@ void HandleKey(uint8_t key, uint8_t scan) {
   TypeCharacter(key);
 }
 
+// While the panels are shown and idle, each panel whose directory changed on disk is read
+// again; checked at most once a second (the idle call wakes once a second for the clock
+// anyway), so an unchanged directory costs one look at its stamp.
+void FollowTheDisk() {
+  uint64_t now = pc::Millis();
+  if (LastDiskCheck != 0 && now - LastDiskCheck < kDiskCheckMs) return;
+  LastDiskCheck = now;
+  FollowDisk(0);
+  FollowDisk(1);
+}
+
 void EndOfTurn() {
   TakeBackLineAside();
   SetCursorShape(kNormalCursorStart, kNormalCursorEnd);
@@ -379,6 +393,7 @@ void ResetMainLoopState() {
   HiddenAtStart = false;
   RowsWhenHidden = 25;
   LastMouseColumn = LastMouseRow = -1;
+  LastDiskCheck = 0;
 }
 
 void NoteStartState() {
@@ -546,6 +561,8 @@ void LoopTurn() {
     HandleKey(key, scan);
     // Whatever the key did, the information lines show the panels as they are now.
     if (PanelsShown()) DrawInfoLines();
+  } else if (PanelsShown()) {
+    FollowTheDisk();
   }
   EndOfTurn();
 }

@@ -212,6 +212,20 @@ int CopyLink(std::string_view from, std::string_view to);
 int GetAttr(std::string_view path, uint8_t& attr);
 int SetAttr(std::string_view path, uint8_t attr);
 
+// What a directory's listing looked like at a moment, as far as its entries go: a different
+// stamp later means entries came, went or were renamed. `recent` says the change time was
+// close to the clock, so a change within the same tick of the file system's clock could
+// still follow unseen: look again. kPathNotFound when the path names no directory.
+struct DirStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t changeNanos = 0;
+  bool recent = false;
+  bool operator==(const DirStamp& other) const {
+    return device == other.device && inode == other.inode && changeNanos == other.changeNanos;
+  }
+};
+int GetDirStamp(std::string_view dir, DirStamp& stamp);
+
 // Identity of the object a path names (device and inode on the host): equal identities
 // are the same file under two path texts. kFileNotFound when nothing is there.
 struct FileId {

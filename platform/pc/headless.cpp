@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/pc/bios.h"
@@ -22,11 +23,12 @@ constexpr int kIdleStepMs = 5;
 constexpr int kReadsBeforeNext = 3;
 constexpr int kIdlesBeforeNext = 2;
 
-enum class Kind { kKey, kShift, kMouse, kWait };
+enum class Kind { kKey, kShift, kMouse, kWait, kCall };
 
 struct Event {
   Kind kind;
   int a = 0, b = 0, c = 0;
+  std::function<void()> action = {};
 };
 
 struct State {
@@ -91,6 +93,14 @@ void Step(Poll where) {
       }
       return;
     }
+    case Kind::kCall:
+      // At the program's next idle call: between its turns, as another program would act.
+      if (where == Poll::kIdle) {
+        std::function<void()> action = std::move(e.action);
+        g.script.pop_front();
+        action();
+      }
+      return;
     case Kind::kWait:
       if (!g.applied) {
         g.deadline = g.millis + static_cast<uint64_t>(e.a);
@@ -206,6 +216,10 @@ void Shift(uint8_t flags) {
 void Mouse(int column, int row, int buttons) {
   g.script.push_back({Kind::kMouse, column, row, buttons});
 }
+void Call(std::function<void()> action) {
+  g.script.push_back({Kind::kCall, 0, 0, 0, std::move(action)});
+}
+
 void Wait(int ms) {
   g.script.push_back({Kind::kWait, ms});
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ void Text(const std::string& text);            // printable characters as keys
 void Shift(uint8_t flags);                     // the shift-state byte from now on
 void Mouse(int column, int row, int buttons);  // 1-based text cell, buttons bit0 left
 void Wait(int ms);                             // let fake time pass with no input
+// Runs `action` at the program's next idle call, as if another program acted between its
+// turns (changes a directory behind the program's back, for example).
+void Call(std::function<void()> action);
 // Let the program run until idle `n` more times before the script ends (default 1).
 void Drain(int idleCalls = 1);
 

@@ -16,6 +16,7 @@ struct Key {
 constexpr Key kEnter{0x0D, 0x1C}, kEsc{0x1B, 0x01}, kBackspace{0x08, 0x0E};
 constexpr Key kCtrlLeft{0, 0x73}, kCtrlRight{0, 0x74}, kCtrlHome{0, 0x77}, kCtrlEnd{0, 0x75};
 constexpr Key kDel{0, 0x53}, kCtrlO{0x0F, 0x18}, kTab{0x09, 0x0F}, kDown{0, 0x50};
+constexpr Key kUp{0, 0x48}, kIns{0, 0x52};
 constexpr Key kCtrlPgDn{0, 0x76}, kCtrlPgUp{0, 0x84}, kAltF9{0, 0x70}, kCtrlEnter{0x0A, 0x1C};
 
 void Press(Key key) {
@@ -158,6 +159,33 @@ TEST_F(MainLoopTest, GoingToTheRootRedrawsThePanelWhole) {
     EXPECT_EQ(RunPass(false, "c"), -1);
     EXPECT_EQ(picture(), atRoot);
   }
+}
+
+// Another program changes the panel's directory while the panels stand idle: within a
+// second the panel shows it, the cursor still on its name, the marks on the names left.
+TEST_F(MainLoopTest, IdlePanelsFollowTheDisk) {
+  Prepare();
+  WriteFile(C() / "work" / "c.txt", "cccccc");
+  Press(kDown);
+  Press(kDown);
+  Press(kIns);  // A.TXT marked, the cursor on B.TXT
+  Press(kDown);
+  Press(kIns);  // C.TXT marked
+  Press(kUp);   // back on B.TXT
+  hl::Call([&] {
+    fs::remove(C() / "work" / "c.txt");
+    WriteFile(C() / "work" / "aa.txt", "");
+  });
+  hl::Wait(1500);
+  EXPECT_EQ(RunPass(false), -1);
+  EXPECT_EQ(hl::RowText(2, 2, 12), "..          ");
+  EXPECT_EQ(hl::RowText(4, 2, 12), "a        txt");
+  EXPECT_EQ(hl::RowText(5, 2, 12), "aa       txt");
+  EXPECT_EQ(hl::RowText(6, 2, 12), "b        txt");
+  EXPECT_EQ(hl::RowText(7, 2, 12), "            ");
+  EXPECT_EQ(hl::Attr(2, 6), 0x30);  // the cursor bar on B.TXT
+  EXPECT_EQ(hl::Attr(2, 4), 0x1E);  // A.TXT still marked
+  EXPECT_NE(hl::RowText(22).find("4 Bytes selected in 1 file"), std::string::npos);
 }
 
 TEST_F(MainLoopTest, TabMovesTheCursorBarToTheOtherPanel) {
