@@ -397,7 +397,9 @@ void MirrorPanel() {
 }
 
 bool ChangeDirTo(std::string_view path) {
-  std::string dir(path.substr(0, 79));
+  // Never cut: a directory deeper than DOS's 79 characters is changed to whole, as a cut
+  // path would name another directory.
+  std::string dir(path);
   bool root = dir.size() == 3 && dir[1] == ':' && dir[2] == '\\';
   if (!root && !dir.empty() && dir.back() == '\\') dir.pop_back();
   if (dos::ChDir(dir) != dos::kOk) return false;

@@ -292,4 +292,14 @@ void ReadSelectionFile() {
   }
 }
 
+bool ReadSelectionPaths(std::string& left, std::string& right) {
+  dos::Handle handle;
+  if (dos::Open(SelectionFileName(), dos::kRead, handle) != dos::kOk) return false;
+  LineReader reader(handle);
+  bool complete = reader.Next(left, kPathLineMax) && reader.Next(right, kPathLineMax);
+  bool sound = reader.error() == dos::kOk;
+  dos::Close(handle);
+  return complete && sound;
+}
+
 }  // namespace krilmain

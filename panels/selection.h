@@ -15,6 +15,9 @@ void CompareDirectories();
 // KRIL.SEL from the current marks, and back; failures leave ErrorCode and ErrorName set.
 void WriteSelectionFile();
 void ReadSelectionFile();
+// The two panel paths at the head of the marks file, whole (the state record holds 80
+// characters of each); false when the file has no such head. The error state is left alone.
+bool ReadSelectionPaths(std::string& left, std::string& right);
 
 std::string SelectionFileName();  // HomeDir + "KRIL.SEL"
 // The text WriteSelectionFile writes: both paths, the left marks, an empty line, the right

@@ -62,6 +62,32 @@ void RunDirect(std::string_view request) {
   LeavePass();
 }
 
+// A request for the viewer or the editor longer than the command buffer (a file deep in a
+// tree) goes whole through TEMP.BAT instead of being cut into the name of another file.
+[[noreturn]] static void RunWhole(std::string_view request) {
+  if (request.size() > kRequestMax) {
+    dos::Handle batch;
+    bool written = false;
+    if (CreateTempBatch(batch)) {
+      if (WriteBatchLine(batch, request))
+        written = CloseTempBatch(batch);
+      else
+        dos::Close(batch);
+    }
+    if (written) {
+      StoreRequest(TempBatchName());
+    } else {
+      // Nothing to run: the pass ends on a command that does nothing, and the panels
+      // come back.
+      ShowErrorOverScreen();
+      StoreRequest("REM");
+    }
+  } else {
+    StoreRequest(request);
+  }
+  LeavePass();
+}
+
 void RunCommandLine(std::string_view line) {
   StoreRequest(line);
   AddToHistory(line);
@@ -91,10 +117,10 @@ void ViewNews() {
   RunDirect(Viewer() + " " + HomeDir + "KRIL.NEW");
 }
 void ViewCursorFile() {
-  RunDirect(Viewer() + " " + CursorFullName());
+  RunWhole(Viewer() + " " + CursorFullName());
 }
 void EditCursorFile() {
-  RunDirect(Editor() + " " + CursorFullName());
+  RunWhole(Editor() + " " + CursorFullName());
 }
 void EditNewFile() {
   RunDirect(Editor());

@@ -153,10 +153,17 @@ bool StartUp(int argc, char** argv) {
   std::string opened = firstPass && IsStartDirectory(startDir)
                            ? EnterableDirectory(std::string(startDir))
                            : std::string();
+  // A directory deeper than the record's 80 characters comes back whole from the marks
+  // file's head, when that begins with what the record holds.
+  std::string whole[2];
+  if (!firstPass) ReadSelectionPaths(whole[0], whole[1]);
   std::string fallback = FallbackDirectory();
   for (int panel = 0; panel < 2; ++panel) {
     bool here = panel == Cfg.ActivePanel && !opened.empty();
-    std::string path = (panel == 0 ? Cfg.LeftDir : Cfg.RightDir).Str();
+    const LString<80>& saved = panel == 0 ? Cfg.LeftDir : Cfg.RightDir;
+    std::string path = saved.Str();
+    if (saved.Length() == 80 && whole[panel].size() > 80 && whole[panel].starts_with(path))
+      path = whole[panel];
     std::string enterable = here ? opened : EnterableDirectory(path);
     Panels[panel].path = enterable.empty() ? fallback : enterable;
     ScanPanel(panel);

@@ -111,6 +111,50 @@ TEST_F(RequestTest, LongRequestIsCutTo255Characters) {
   EXPECT_EQ(Request(), (program + " " + dosDeep + "F.TXT").substr(0, 255));
 }
 
+// A panel deeper than the state record's 80 characters comes back where it was (the marks
+// file's head holds its whole path), and F3 and F4 there hand over the file's whole name:
+// in the command buffer while it fits, through TEMP.BAT beyond.
+TEST_F(RequestTest, DeepFilesReachTheViewerAndTheEditorWhole) {
+  struct Case {
+    int levels;
+    uint8_t scan;
+    const char* program;
+    bool throughBatch;
+  };
+  const Case cases[] = {
+      {12, 0x3E, "KRILEDIT.EXE", false},
+      {26, 0x3E, "KRILEDIT.EXE", true},
+      {26, 0x3D, "KRILVIEW.EXE", true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.levels) + " levels, " + test.program);
+    StartPc();
+    fs::path deep = C();
+    std::string dosDeep = "C:\\";
+    for (int i = 0; i < test.levels; ++i) {
+      deep /= "dddddddd";
+      dosDeep += "DDDDDDDD\\";
+    }
+    WriteFile(deep / "f.txt", "");
+    std::vector<uint8_t> record = StateRecord(dosDeep.substr(0, 80), "D:\\");
+    PutString(record, 405, "F.TXT");
+    WriteFile(HomeHost() / "kril.sel", dosDeep + "\r\nD:\\\r\n\r\n");
+    WriteState(record);
+    hl::Key(0, test.scan);
+    EXPECT_EQ(RunPass(false), 0);
+    std::string request = std::string("C:\\KRIL\\") + test.program + " " + dosDeep + "F.TXT";
+    if (test.throughBatch) {
+      EXPECT_EQ(Request(), "C:\\KRIL\\TEMP.BAT");
+      EXPECT_EQ(ReadFile(HomeHost() / "temp.bat"), "@ECHO OFF\r\n" + request + "\r\n");
+    } else {
+      EXPECT_EQ(Request(), request);
+    }
+    std::string state = ReadFile(HomeHost() / "kril.tmp");
+    ASSERT_EQ(state.size(), 2003u);  // the record stays as it is, its path cut at 80
+    EXPECT_EQ(uint8_t(state[0]), 80);
+  }
+}
+
 TEST_F(RequestTest, TypedCommandIsEchoedOnTheUserScreenAndStoredOnceInTheHistory) {
   Prepare("README.TXT");
   hl::Text("echo hi");
