@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/keys.h"
+
 namespace fw {
 
 struct Point {
@@ -47,11 +49,11 @@ enum EventWhat : uint16_t {
 
 // Shift-state bits of the BIOS data area.
 enum : uint8_t {
-  kShiftRight = 0x01,
-  kShiftLeft = 0x02,
-  kShiftAny = 0x03,
-  kCtrl = 0x04,
-  kAlt = 0x08
+  kShiftRight = pc::keys::kRightShift,
+  kShiftLeft = pc::keys::kLeftShift,
+  kShiftAny = pc::keys::kShiftAny,
+  kCtrl = pc::keys::kCtrl,
+  kAlt = pc::keys::kAlt
 };
 
 struct Event {
@@ -75,11 +77,14 @@ struct Event {
 // Key words the framework names (BIOS codes; Shift+Ins and Shift+Del are folded into
 // codes of their own because the BIOS gives them the plain key's word).
 namespace kb {
-constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09, kShiftTab = 0x0F00;
-constexpr uint16_t kBack = 0x0E08, kAltBack = 0x0E00, kCtrlBack = 0x0E7F;
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
-constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100;
-constexpr uint16_t kIns = 0x5200, kDel = 0x5300, kCtrlIns = 0x9200, kCtrlDel = 0x9300;
+using pc::keys::kDown, pc::keys::kEnd, pc::keys::kEnter, pc::keys::kEsc, pc::keys::kHome,
+    pc::keys::kIns, pc::keys::kDel, pc::keys::kLeft, pc::keys::kPgDn, pc::keys::kPgUp,
+    pc::keys::kRight, pc::keys::kShiftTab, pc::keys::kTab, pc::keys::kUp;
+constexpr uint16_t kBack = pc::keys::kBackspace,
+                   kAltBack = pc::keys::Word(pc::keys::scan::kBackspace),
+                   kCtrlBack = pc::keys::Word(pc::keys::scan::kBackspace, 0x7F);
+constexpr uint16_t kCtrlIns = pc::keys::Word(pc::keys::scan::kCtrlIns),
+                   kCtrlDel = pc::keys::Word(pc::keys::scan::kCtrlDel);
 constexpr uint16_t kShiftIns = 0x0500, kShiftDel = 0x0700;
 constexpr uint16_t kCtrlLeft = 0x7300, kCtrlRight = 0x7400, kCtrlHome = 0x7700, kCtrlEnd = 0x7500,
                    kCtrlPgUp = 0x8400, kCtrlPgDn = 0x7600;

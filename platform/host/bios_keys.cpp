@@ -6,6 +6,8 @@ namespace host {
 
 namespace {
 
+namespace scan = pc::keys::scan;
+
 constexpr uint16_t Word(uint8_t ascii, uint8_t scan) {
   return static_cast<uint16_t>(scan << 8 | ascii);
 }
@@ -48,10 +50,17 @@ struct CursorKey {
   uint8_t plain, ctrl, alt;
 };
 constexpr CursorKey kCursorKeys[] = {
-    {kUp, 0x48, 0x8D, 0x98},     {kDown, 0x50, 0x91, 0xA0},     {kLeft, 0x4B, 0x73, 0x9B},
-    {kRight, 0x4D, 0x74, 0x9D},  {kHome, 0x47, 0x77, 0x97},     {kEnd, 0x4F, 0x75, 0x9F},
-    {kPageUp, 0x49, 0x84, 0x99}, {kPageDown, 0x51, 0x76, 0xA1}, {kInsert, 0x52, 0x92, 0xA2},
-    {kDelete, 0x53, 0x93, 0xA3}, {kKpBegin, 0x4C, 0x8F, 0x00},
+    {kUp, scan::kUp, 0x8D, 0x98},
+    {kDown, scan::kDown, 0x91, 0xA0},
+    {kLeft, scan::kLeft, scan::kCtrlLeft, 0x9B},
+    {kRight, scan::kRight, scan::kCtrlRight, 0x9D},
+    {kHome, scan::kHome, scan::kCtrlHome, 0x97},
+    {kEnd, scan::kEnd, scan::kCtrlEnd, 0x9F},
+    {kPageUp, scan::kPgUp, scan::kCtrlPgUp, 0x99},
+    {kPageDown, scan::kPgDn, scan::kCtrlPgDn, 0xA1},
+    {kInsert, scan::kIns, scan::kCtrlIns, 0xA2},
+    {kDelete, scan::kDel, scan::kCtrlDel, 0xA3},
+    {kKpBegin, scan::kPad5, 0x8F, 0x00},
 };
 
 // Keypad digits with NumLock on: the digit with the keypad's scan code.
@@ -60,10 +69,16 @@ constexpr uint8_t kKeypadScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0
 std::optional<uint16_t> FunctionKey(int n, uint8_t mods) {
   // F1-F10 from 3Bh; Shift 54h, Ctrl 5Eh, Alt 68h. F11/F12 have codes of their own.
   if (n <= 10) {
-    uint8_t base = mods & kModAlt ? 0x68 : mods & kModCtrl ? 0x5E : mods & kModShift ? 0x54 : 0x3B;
+    uint8_t base = mods & kModAlt     ? scan::kAltF1
+                   : mods & kModCtrl  ? scan::kCtrlF1
+                   : mods & kModShift ? scan::kShiftF1
+                                      : scan::kF1;
     return Word(0, static_cast<uint8_t>(base + n - 1));
   }
-  uint8_t base = mods & kModAlt ? 0x8B : mods & kModCtrl ? 0x89 : mods & kModShift ? 0x87 : 0x85;
+  uint8_t base = mods & kModAlt     ? 0x8B
+                 : mods & kModCtrl  ? 0x89
+                 : mods & kModShift ? 0x87
+                                    : scan::kF11;
   return Word(0, static_cast<uint8_t>(base + n - 11));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/host/input_event.h"
+#include "platform/pc/keys.h"
 
 namespace host {
 
@@ -18,7 +19,8 @@ std::optional<uint16_t> BiosKey(const InputEvent& e);
 // The shift-flag bit of a modifier key (0040:0017), 0 for other keys.
 uint8_t ShiftFlagOf(uint32_t key);
 
-constexpr uint8_t kFlagRightShift = 0x01, kFlagLeftShift = 0x02, kFlagCtrl = 0x04, kFlagAlt = 0x08,
-                  kFlagNumLock = 0x20, kFlagCapsLock = 0x40;
+constexpr uint8_t kFlagRightShift = pc::keys::kRightShift, kFlagLeftShift = pc::keys::kLeftShift,
+                  kFlagCtrl = pc::keys::kCtrl, kFlagAlt = pc::keys::kAlt,
+                  kFlagNumLock = pc::keys::kNumLock, kFlagCapsLock = pc::keys::kCapsLock;
 
 }  // namespace host

@@ -128,7 +128,8 @@ void Router::HandleMouse(const InputEvent& e, bool owner, Time now) {
   bool wheel = e.button == 64 || e.button == 65;
   if (owner) {
     if (wheel) {
-      if (e.action == InputEvent::kPress) PushBios(e.button == 64 ? 0x4800 : 0x5000);
+      if (e.action == InputEvent::kPress)
+        PushBios(e.button == 64 ? pc::keys::kUp : pc::keys::kDown);
       return;
     }
     // SGR buttons 0 left, 1 middle, 2 right; the driver's bits are 0 left, 1 right, 2 middle.
