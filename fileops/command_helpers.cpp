@@ -54,8 +54,10 @@ bool SamePanelPaths() {
 }
 
 bool SamePanelDrives() {
+  // One letter may hold several file systems (mounts): the free space of one panel is the
+  // other's only when both directories lie on the same one.
   return !Panels[0].path.empty() && !Panels[1].path.empty() &&
-         Panels[0].path[0] == Panels[1].path[0];
+         Panels[0].path[0] == Panels[1].path[0] && Panels[0].stamp.device == Panels[1].stamp.device;
 }
 
 bool IsLink(std::string_view path) {

@@ -41,6 +41,7 @@ bool ShowStep(const OpProgress& progress, void* user);
 bool TakeResult(const OpResult& result);
 
 bool SamePanelPaths();
+// Both panels on one drive letter and on one file system of it (their free space is one).
 bool SamePanelDrives();
 
 // True when the full path is a symbolic link on the host (walks and attribute changes

@@ -139,6 +139,12 @@ void ScanPanelOf(int index) {
     PanelDriveChooser(index);
     p.freeBytes = dos::DiskFree(driveOf());
   }
+  // The drive answered; the directory itself tells the space of the file system it is on,
+  // which is another than the drive root's inside a mount.
+  if (p.freeBytes != -1) {
+    int64_t here = dos::DiskFreeAt(p.path);
+    if (here != -1) p.freeBytes = here;
+  }
 
   // Taken before the listing: a change made while it is read shows in the next stamp.
   dos::GetDirStamp(p.path, p.stamp);

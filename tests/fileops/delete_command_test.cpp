@@ -131,6 +131,23 @@ TEST_F(DeleteCommandTest, DeleteRemovesALinkNotItsTarget) {
   EXPECT_EQ(Info("C:\\TARGET.TXT").attr & 0x01, 0x01) << "the target keeps its read-only mark";
 }
 
+// A panel on a directory of another file system under the same letter (a mount; /proc
+// stands in for one, with no free space) shows that file system's free space, and a
+// command in the other panel does not hand it the drive root's.
+TEST_F(DeleteCommandTest, APanelInsideAMountKeepsItsOwnFreeSpace) {
+  Write("a/gone.txt", "g");
+  Link("/proc/sys/fs", "mount");
+  Show(1, "C:\\MOUNT\\");
+  Show(0, "C:\\A\\");
+  EXPECT_GT(Panels[0].freeBytes, 0);
+  EXPECT_EQ(Panels[1].freeBytes, 0) << "the drive root's free space, not the mount's";
+  Cursor(0, "GONE.TXT");
+  Keys({kEnter});
+  EXPECT_TRUE(Run(DeleteFiles));
+  EXPECT_FALSE(Exists("a/gone.txt"));
+  EXPECT_EQ(Panels[1].freeBytes, 0) << "the active panel's free space was handed over";
+}
+
 TEST_F(DeleteCommandTest, CleanNewNameRules) {
   const std::pair<const char*, const char*> cases[] = {
       {"NEW.TXT", "NEW.TXT"},
