@@ -185,6 +185,13 @@ enum TempFlags : unsigned {
 // The handle is closed in every case; on failure nothing of the temporary file remains.
 int CommitTemp(Handle handle, std::string_view target, unsigned flags = 0,
                Handle modeFrom = kNoHandle);
+// CommitTemp under exactly the long name `id` in the directory `dir` (see the calls by long
+// name below): with kTempReplace the entry of exactly that host name is replaced (never a
+// directory: kAccessDenied), else kFileExists when there is one; no other entry (a case
+// twin) is ever touched, and links are not followed. `dosName` gets the new file's name
+// in dir's listing.
+int CommitTempLong(Handle handle, std::string_view dir, std::string_view id, unsigned flags,
+                   Handle modeFrom, std::string& dosName);
 // Closes and removes a temporary file (Close does the same for a temporary's handle).
 int AbandonTemp(Handle handle);
 // Attributes of an open file: read-only, hidden, system, archive. On a temporary file

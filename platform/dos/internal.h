@@ -185,6 +185,14 @@ std::string CurDirText(int drive);  // "\A\B" or "\"
 void SetCurDirText(int drive, const std::string& text);
 void ResetCurrentState();  // the drive table changed
 
+// --- long_names.cpp ------------------------------------------------------------------------
+
+// Resolves the directory `dir` and fills `r` for the entry `id` in it, found only under
+// exactly that host name.
+int ResolveLong(std::string_view dir, std::string_view id, Resolved& r);
+// The DOS name the entry `id` has in hostDir's listing after our own change.
+std::string DosNameAfter(const std::string& hostDir, const std::string& id);
+
 // --- printer.cpp -------------------------------------------------------------------------
 
 // LPT1 as KRIL_PRINTER sets it: a device file, "|command" (a pipe to a program started

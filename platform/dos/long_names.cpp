@@ -18,9 +18,9 @@ bool IsHostName(std::string_view id) {
          id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
-// Resolves the directory `dir` and fills `r` for the entry `id` in it, found only under
-// exactly that host name.
-int ResolveLong(std::string_view dir, std::string_view id, Resolved& r) {
+}  // namespace
+
+int detail::ResolveLong(std::string_view dir, std::string_view id, Resolved& r) {
   if (!IsHostName(id)) return kPathNotFound;
   std::string pattern(dir);
   if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':')
@@ -39,16 +39,13 @@ int ResolveLong(std::string_view dir, std::string_view id, Resolved& r) {
   return kOk;
 }
 
-// The DOS name the entry `id` has in hostDir's listing after our own change.
-std::string DosNameAfter(const std::string& hostDir, const std::string& id) {
+std::string detail::DosNameAfter(const std::string& hostDir, const std::string& id) {
   DirTable* t = CachedDirTable(hostDir);
   int err = 0;
   if (!t) t = GetDirTable(hostDir, err);
   const DirEntry* e = t ? t->FindHost(id) : nullptr;
   return e ? e->dosName : std::string();
 }
-
-}  // namespace
 
 int GetLongName(std::string_view path, LongName& name) {
   name = LongName{};

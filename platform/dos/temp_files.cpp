@@ -211,12 +211,8 @@ int RenameInPlace(OpenFile& f, const std::string& dst, bool replace) {
   return kOk;
 }
 
-int Commit(OpenFile& f, std::string_view target, unsigned flags, Handle modeFrom) {
-  Resolved r;
-  int err = Resolve(target, r);
-  if (err) return err;
-  if (r.parts.empty() || r.device != Device::kNone) return kAccessDenied;
-  if (HasWildcards(r.lastDos)) return kPathNotFound;
+int Commit(OpenFile& f, const Resolved& r, unsigned flags, Handle modeFrom) {
+  int err = kOk;
   if (AcrossFileSystems(f.drive, r.drive)) return kNotSameDevice;
   std::string dst = r.HostPath();
   bool viaLink = (flags & kTempFollowLink) && r.exists && r.type == DT_LNK;
@@ -314,7 +310,24 @@ int CreateTempFor(std::string_view target, Handle& handle) {
 int CommitTemp(Handle handle, std::string_view target, unsigned flags, Handle modeFrom) {
   OpenFile* f = GetOpenFile(handle);
   if (!f || !f->temp) return kInvalidHandle;
-  int err = Commit(*f, target, flags, modeFrom);
+  Resolved r;
+  int err = Resolve(target, r);
+  if (!err && (r.parts.empty() || r.device != Device::kNone)) err = kAccessDenied;
+  if (!err && HasWildcards(r.lastDos)) err = kPathNotFound;
+  if (!err) err = Commit(*f, r, flags, modeFrom);
+  Drop(*f);
+  return err;
+}
+
+int CommitTempLong(Handle handle, std::string_view dir, std::string_view id, unsigned flags,
+                   Handle modeFrom, std::string& dosName) {
+  dosName.clear();
+  OpenFile* f = GetOpenFile(handle);
+  if (!f || !f->temp) return kInvalidHandle;
+  Resolved r;
+  int err = ResolveLong(dir, id, r);
+  if (!err) err = Commit(*f, r, flags & ~unsigned(kTempFollowLink), modeFrom);
+  if (!err) dosName = DosNameAfter(r.hostDir, r.hostName);
   Drop(*f);
   return err;
 }

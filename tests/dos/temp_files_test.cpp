@@ -292,6 +292,50 @@ TEST(TempFileErrors, ADirectoryThatCannotTakeAFile) {
   EXPECT_EQ(Names(d.Path("shut")), std::set<std::string>{});
 }
 
+// By exact host name: a case twin is another file, never replaced, and both arrive.
+TEST(TempFileLongNames, ACaseTwinIsAnotherFile) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  d.Write("Notes.txt", "upper");
+  d.MakeDir("dir.txt");
+  struct Case {
+    const char* id;
+    unsigned flags;
+    int error;
+    const char* notes;  // Notes.txt afterwards
+    const char* twin;   // notes.txt afterwards ("" when absent)
+  } cases[] = {
+      {"notes.txt", 0, dos::kOk, "upper", "new"},
+      {"notes.txt", 0, dos::kFileExists, "upper", "new"},
+      {"Notes.txt", dos::kTempReplace, dos::kOk, "new", "new"},
+      {"dir.txt", dos::kTempReplace, dos::kAccessDenied, "new", "new"},
+      {"a/b", 0, dos::kPathNotFound, "new", "new"},
+  };
+  for (const Case& c : cases) {
+    dos::Handle h;
+    ASSERT_EQ(dos::CreateTemp("D:\\", h), dos::kOk);
+    ASSERT_EQ(WriteText(h, "new"), dos::kOk);
+    std::string dosName = "?";
+    EXPECT_EQ(dos::CommitTempLong(h, "D:\\", c.id, c.flags, dos::kNoHandle, dosName), c.error)
+        << c.id;
+    EXPECT_EQ(d.Read("Notes.txt"), c.notes) << c.id;
+    EXPECT_EQ(d.Read("notes.txt"), c.twin) << c.id;
+    if (c.error == dos::kOk) {
+      // The name handed back names the new file in the listing.
+      dos::Handle r;
+      ASSERT_EQ(dos::Open("D:\\" + dosName, dos::kRead, r), dos::kOk) << dosName;
+      char buffer[8] = {};
+      size_t done = 0;
+      dos::Read(r, buffer, sizeof buffer, done);
+      EXPECT_EQ(std::string(buffer, done), "new") << dosName;
+      dos::Close(r);
+    } else {
+      EXPECT_EQ(dosName, "") << c.id;
+    }
+  }
+  EXPECT_EQ(Names(d.path()), (std::set<std::string>{"Notes.txt", "notes.txt", "dir.txt"}));
+}
+
 TEST(StaleTemps, OnlyTheProgramsOwnDeadLeftoversGo) {
   TempDir home;
   const char* stale[] = {"$KR0001A.$$$", "$kr00abc.$$$", "KRIL0003.$$$",
