@@ -86,7 +86,7 @@ void CopyOrMoveFiles(bool move) {
     }
     OpResult result =
         move ? MoveFile(active.path, other.path, name, entry.size, progress, &batch, found >= 0)
-             : CopyFile(active.path, other.path, name, progress);
+             : CopyFile(active.path, other.path, name, progress, found >= 0);
     if (!TakeResult(result)) break;
     entry.selected = 0;
   }

@@ -41,12 +41,12 @@ OpResult EraseEntry(std::string_view path, uint8_t attr, bool link) {
 }
 
 OpResult CopyFile(std::string_view source, std::string_view target, std::string_view name,
-                  OpProgress& progress) {
-  return CopyFileKnown(source, target, name, -1, false, progress);
+                  OpProgress& progress, bool asked) {
+  return CopyFileKnown(source, target, name, -1, false, progress, asked);
 }
 
 OpResult CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
-                       int sourceAttr, bool targetNew, OpProgress& progress) {
+                       int sourceAttr, bool targetNew, OpProgress& progress, bool asked) {
   const std::string from = Join(source, name), to = Join(target, name);
   dos::Handle in = dos::kNoHandle;
   if (dos::Open(from, dos::kRead, in) != dos::kOk) return OpResult::Fail(kOpRead, from);
@@ -115,7 +115,22 @@ OpResult CopyFileKnown(std::string_view source, std::string_view target, std::st
     attr = dos::kArchive;
   if (attr & (dos::kReadOnly | dos::kHidden | dos::kSystem)) dos::SetHandleAttr(out, attr & 0x27);
 
-  int err = dos::CommitTemp(out, to, targetNew ? 0u : unsigned(dos::kTempReplace), in);
+  // The copy takes the source's exact host name; it replaces only an entry of exactly
+  // that name, or the one the DOS name names when the user agreed to overwrite it. A case
+  // twin of the name is another entry and stays.
+  int err;
+  dos::LongName longName;
+  std::string dosName;
+  if (dos::GetLongName(from, longName) != dos::kOk) {
+    err = dos::CommitTemp(out, to, targetNew ? 0u : unsigned(dos::kTempReplace), in);
+  } else {
+    bool exact = !targetNew && dos::FindLongName(target, longName.id, dosName) == dos::kOk;
+    if (asked && exists && !exact)
+      err = dos::CommitTemp(out, to, dos::kTempReplace, in);
+    else
+      err = dos::CommitTempLong(out, target, longName.id, exact ? dos::kTempReplace : 0u, in,
+                                dosName);
+  }
   dos::Close(in);
   // An existing target that cannot be replaced could not have been erased either.
   if (err != dos::kOk) return OpResult::Fail(exists ? kOpDelete : kOpWrite, to);
@@ -148,7 +163,7 @@ OpResult MoveFileAs(std::string_view source, std::string_view target, std::strin
       }
     }
   }
-  OpResult r = CopyFileKnown(source, target, name, attr, false, progress);
+  OpResult r = CopyFileKnown(source, target, name, attr, targetNew, progress, asked);
   if (!r.ok()) return r;
   uint8_t sourceAttr = 0;
   if (attr >= 0)

@@ -20,9 +20,11 @@ constexpr uint64_t kCopyBlockBytes = 1u << 20;
 // target's name (replacing an existing file in one step) only once data, permission bits,
 // exact modification time and attributes are in place: on any failure, or a stop asked
 // by the progress step, the old target stays exactly as it was and no partial file is
-// left. Does not ask before replacing.
+// left. The copy keeps the source's exact host name and replaces only an entry of exactly
+// that name, unless `asked` (the user agreed to overwrite what the DOS name names in the
+// target). Does not ask before replacing.
 OpResult CopyFile(std::string_view source, std::string_view target, std::string_view name,
-                  OpProgress& progress);
+                  OpProgress& progress, bool asked = false);
 
 // True when both paths name the same existing file or directory (device and inode), as
 // two drive letters, a link or two spellings of one directory give.
@@ -48,7 +50,7 @@ OpResult EraseEntry(std::string_view path, uint8_t attr, bool link);
 // them), and whether the target directory is one the walk made itself, so that nothing
 // can stand under the name yet.
 OpResult CopyFileKnown(std::string_view source, std::string_view target, std::string_view name,
-                       int sourceAttr, bool targetNew, OpProgress& progress);
+                       int sourceAttr, bool targetNew, OpProgress& progress, bool asked = false);
 // MoveFile for a walk that knows whether the source is a symbolic link and its attributes,
 // and whether the target directory is one it made itself.
 OpResult MoveFileAs(std::string_view source, std::string_view target, std::string_view name,

@@ -143,16 +143,24 @@ TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
   ExpectOutsideIntact();
 }
 
-// Moves keep every entry's exact host name: case twins both arrive with their own data,
+// Copies and moves keep every entry's exact host name: case twins both arrive with their own data,
 // a name in capitals keeps them, and so do the directories a copy makes.
-TEST_F(TreeEngineTest, MovesKeepExactHostNamesAndCaseTwins) {
+TEST_F(TreeEngineTest, CopiesAndMovesKeepExactHostNamesAndCaseTwins) {
   Write("tw/NOTES.TXT", "upper");
   Write("tw/notes.txt", "lower");
   Write("tw/KEY.TXT", "key");
   Write("tw/SubDir/In.txt", "in");
+  MakeDir("cp");
   MakeDir("mv");
   OpProgress progress;
-  OpResult result = MoveTree("C:\\TW", "C:\\MV", progress);
+  OpResult result = CopyTree("C:\\TW", "C:\\CP", progress);
+  EXPECT_EQ(result.code, kNoError) << result.name;
+  EXPECT_EQ(Listing("cp"),
+            (std::vector<std::string>{"KEY.TXT", "NOTES.TXT", "SubDir", "notes.txt"}));
+  EXPECT_EQ(Read("cp/NOTES.TXT"), "upper");
+  EXPECT_EQ(Read("cp/notes.txt"), "lower");
+  EXPECT_EQ(Read("cp/SubDir/In.txt"), "in");
+  result = MoveTree("C:\\TW", "C:\\MV", progress);
   EXPECT_EQ(result.code, kNoError) << result.name;
   EXPECT_EQ(Listing("mv"),
             (std::vector<std::string>{"KEY.TXT", "NOTES.TXT", "SubDir", "notes.txt"}));
