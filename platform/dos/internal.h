@@ -204,6 +204,9 @@ struct PrinterSink {
 };
 int PrinterWrite(PrinterSink& sink, const void* buffer, size_t count, size_t& done);
 int PrinterClose(PrinterSink& sink);
+// Tests: the default spool file at another host path ("" puts the home folder's back), so
+// parallel tests do not share one file.
+void UseSpoolFile(const std::string& hostPath);
 
 // --- files.cpp -----------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@ namespace dos::detail {
 namespace {
 
 constexpr const char* kPrinterVariable = "KRIL_PRINTER";
+std::string g_spool;  // a test's own spool file instead of the home folder's
 
 // "|lpr -P office": the words of the command, split at blanks.
 int StartPipe(std::string_view command, PrinterSink& sink) {
@@ -72,7 +73,8 @@ int ConnectSpool(const std::string& path, PrinterSink& sink) {
 
 int Connect(PrinterSink& sink) {
   const char* setting = getenv(kPrinterVariable);
-  if (!setting || !*setting) return ConnectSpool(HomeDirHost() + "/KRIL.PRN", sink);
+  if (!setting || !*setting)
+    return ConnectSpool(g_spool.empty() ? HomeDirHost() + "/KRIL.PRN" : g_spool, sink);
   std::string target = setting;
   if (target[0] == '|') return StartPipe(std::string_view(target).substr(1), sink);
   // A device is opened as it is (a missing printer must not become a file in /dev); a
@@ -86,6 +88,10 @@ int Connect(PrinterSink& sink) {
 }
 
 }  // namespace
+
+void UseSpoolFile(const std::string& hostPath) {
+  g_spool = hostPath;
+}
 
 int PrinterWrite(PrinterSink& sink, const void* buffer, size_t count, size_t& done) {
   done = 0;

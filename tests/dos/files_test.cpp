@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
+#include "platform/dos/internal.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -267,9 +268,10 @@ TEST(Files, PrinterSpoolsToTheHomeDirectoryByDefault) {
 // is printed into a file of their choosing: a link or FIFO there fails the write.
 TEST(Files, PrinterSpoolIsNeverFollowedThroughALink) {
   unsetenv("KRIL_PRINTER");
-  kril::test::TempDir elsewhere;
+  kril::test::TempDir elsewhere, home;
   elsewhere.Write("victim.txt", "untouched");
-  std::string spool = dos::HomeDirHost() + "/KRIL.PRN";
+  std::string spool = home.Path("KRIL.PRN");
+  dos::detail::UseSpoolFile(spool);
   struct Case {
     const char* what;
     std::function<int()> plant;
@@ -301,7 +303,7 @@ TEST(Files, PrinterSpoolIsNeverFollowedThroughALink) {
   struct stat st;
   ASSERT_EQ(stat(spool.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  unlink(spool.c_str());
+  dos::detail::UseSpoolFile("");
 }
 
 TEST(Files, EraseAndTheirErrors) {
