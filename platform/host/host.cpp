@@ -397,6 +397,8 @@ struct Host::Impl : RouteSink {
     pc::EnterTerminalMode(static_cast<int>(pc::Platform().terminalColumns.load()),
                           static_cast<int>(pc::Platform().terminalRows.load()));
     if (!OpenPty()) return 127;
+    // Programs on the pty wait for the start-up handshake while this host lives.
+    pc::Platform().hostPid.store(getpid(), std::memory_order_release);
     screen = std::make_unique<PtyScreen>(
         ptyRows, ptyColumns, [this](std::string_view bytes) { WriteAll(master, bytes); },
         [](uint32_t n) {
@@ -405,7 +407,10 @@ struct Host::Impl : RouteSink {
           FutexWakeAll(done);
         });
     pid_t pid = Spawn();
-    if (pid < 0) return 127;
+    if (pid < 0) {
+      pc::Platform().hostPid.store(0, std::memory_order_release);
+      return 127;
+    }
     self.child_ = pid;
     int pidfd = PidFdOpen(pid);
     std::thread render([this] { RenderLoop(); });
@@ -500,6 +505,7 @@ struct Host::Impl : RouteSink {
       ptyOpen = ReadPty();
     }
     if (pidfd >= 0) close(pidfd);
+    pc::Platform().hostPid.store(0, std::memory_order_release);
     // The child is gone; jobs of its session that ignored the hang-up are not let off.
     if (stopping) {
       auto left = std::chrono::duration_cast<milliseconds>(killTime - Clock::now());

@@ -118,6 +118,9 @@ struct PlatformArea {
   std::atomic<uint32_t> terminalMode;
   uint32_t savedModeNumber, savedRows, savedCharHeight;
   uint8_t savedVideoMode;
+  // The console host reading the pty, 0 without one: the start-up handshake waits for its
+  // answer as long as it lives, however slowly a loaded machine lets it catch up.
+  std::atomic<int32_t> hostPid;
 };
 
 PlatformArea& Platform();

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,21 +28,34 @@ namespace {
 // The marker written to the terminal at start-up; the host acks it in syncDone once
 // everything before it in the pty's output is in video memory (see platform/host).
 constexpr const char* kSyncFormat = "\x1b]7711;kril-sync;%u\x07";
+// Without a host nobody answers, so the wait is short; with one, the answer comes once the
+// host has parsed everything before the marker, which on a loaded machine can take seconds.
 constexpr int kSyncTimeoutMs = 500;
+constexpr int kSyncHostTimeoutMs = 20000;
 
 bool g_registered = false;
 int32_t g_previousOwner = 0;
 
+bool HostAlive() {
+  int32_t host = Platform().hostPid.load(std::memory_order_acquire);
+  return host > 0 && (kill(host, 0) == 0 || errno == EPERM);
+}
+
 void WaitForHost(uint32_t ticket) {
   auto& done = Platform().syncDone;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSyncTimeoutMs);
+  auto start = std::chrono::steady_clock::now();
+  auto shortDeadline = start + std::chrono::milliseconds(kSyncTimeoutMs);
+  auto hostDeadline = start + std::chrono::milliseconds(kSyncHostTimeoutMs);
   while (true) {
     uint32_t seen = done.load(std::memory_order_acquire);
     if (static_cast<int32_t>(seen - ticket) >= 0) return;
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) return;  // no host reads this terminal: go on without it
+    auto now = std::chrono::steady_clock::now();
+    if (now >= hostDeadline) return;
+    if (now >= shortDeadline) {
+      if (!HostAlive()) return;  // no host reads this terminal: go on without it
+      shortDeadline = now + std::chrono::milliseconds(kSyncTimeoutMs);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(shortDeadline - now).count();
     timespec ts{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&done), FUTEX_WAIT, seen, &ts, nullptr, 0);
   }
