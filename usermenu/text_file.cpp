@@ -81,8 +81,9 @@ bool CreateTempBatch(dos::Handle& handle) {
   handle = dos::kNoHandle;
   // A new file each time: an old TEMP.BAT that is a link would otherwise have the batch
   // written over the file it points to.
+  // Made exclusively, so nothing planted in its place between the two calls is written.
   dos::Erase(TempBatchName());
-  if (dos::Create(TempBatchName(), 0, handle) != dos::kOk) return false;
+  if (dos::CreateNew(TempBatchName(), 0, handle) != dos::kOk) return false;
   if (WriteBatchLine(handle, "@ECHO OFF")) return true;
   dos::Close(handle);
   return false;

@@ -215,5 +215,25 @@ TEST_F(StateFileTest, RandomRecordsStartAndLeaveCleanly) {
   }
 }
 
+// A link planted at the name of a state file's temporary (or left there) is never written
+// through: the pass's way out replaces it, the file it points to stays as it was, and the
+// state files are plain files again.
+TEST_F(StateFileTest, LinksAtTheTemporariesAreNeverWrittenThrough) {
+  for (const char* temporary : {"kril.tm$", "kril.se$"}) {
+    SCOPED_TRACE(temporary);
+    StartPc();
+    WriteState(StateRecord("C:\\", "D:\\"));
+    WriteFile(D() / "victim.txt", "keep me");
+    fs::remove(HomeHost() / temporary);
+    fs::create_symlink(D() / "victim.txt", HomeHost() / temporary);
+    pc::headless::Key(0, 0x44);  // F10
+    EXPECT_EQ(RunPass(false), 0);
+    EXPECT_EQ(ReadFile(D() / "victim.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(HomeHost() / "kril.tmp"));
+    EXPECT_FALSE(fs::is_symlink(HomeHost() / "kril.sel"));
+    EXPECT_EQ(ReadFile(HomeHost() / "kril.tmp").size(), 2003u);
+  }
+}
+
 }  // namespace
 }  // namespace shelltest
