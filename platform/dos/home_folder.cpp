@@ -135,6 +135,14 @@ std::string PrivateFallback(const std::string& programDir) {
   return pattern;
 }
 
+// Fills a folder other than the install's and tells whether it is a safe home. A folder
+// that exists already is judged first: one that others may write gets nothing put in it.
+bool SeededSafely(const std::string& programDir, const std::string& dir) {
+  struct stat st;
+  if (lstat(dir.c_str(), &st) == 0 && !SafeHomeFolder(dir)) return false;
+  return PrepareUserHome(programDir, dir) && SafeHomeFolder(dir);
+}
+
 }  // namespace
 
 bool SafeHomeFolder(const std::string& dir) {
@@ -148,17 +156,14 @@ std::string ChooseHomeFolder(const std::string& programDir) {
   const char* setting = std::getenv("KRIL_HOME");
   if (setting && *setting == '/') {
     std::string chosen = Trimmed(setting);
-    if (chosen == programDir ? SafeHomeFolder(chosen)
-                             : PrepareUserHome(programDir, chosen) && SafeHomeFolder(chosen))
+    if (chosen == programDir ? SafeHomeFolder(chosen) : SeededSafely(programDir, chosen))
       return chosen;
   }
   // The programs' own folder is the home of a copy that is the user's alone (a build tree,
   // an unpacked folder), never of an install, which root's state would otherwise leak from.
   if (!ReadShipped(programDir).installed && SafeHomeFolder(programDir)) return programDir;
   std::string user = Trimmed(UserHomeFolder());
-  if (!user.empty() && user != programDir && PrepareUserHome(programDir, user) &&
-      SafeHomeFolder(user))
-    return user;
+  if (!user.empty() && user != programDir && SeededSafely(programDir, user)) return user;
   return PrivateFallback(programDir);
 }
 

@@ -204,6 +204,46 @@ TEST(HomeFolder, AFolderIsAHomeOnlyWhenItIsTheUsersAlone) {
   }
 }
 
+// A folder that others may write is passed over before anything is put into it: no link
+// to a program, no copy of a shipped file lands where another user could reach it.
+TEST(HomeFolder, AFolderPassedOverGetsNothingWritten) {
+  struct Case {
+    const char* what;
+    const char* shared;  // below the fixture
+    bool setting;        // named by KRIL_HOME, else the per-user folder
+  } cases[] = {
+      {"a shared KRIL_HOME", "shared", true},
+      {"a shared per-user folder", "home/.local/share/kril", false},
+  };
+  for (const Case& c : cases) {
+    TempDir base;
+    chmod(base.path().c_str(), 0755);
+    std::string program = base.Path("install"), shared = base.Path(c.shared);
+    base.Write("install/prog", "#!/bin/sh\n");
+    chmod(base.Path("install/prog").c_str(), 0755);
+    base.Write("install/KRIL.MNU", "menu");
+    base.Write("install/kril.lst", "program prog\nfile KRIL.MNU\ninstalled\n");
+    base.MakeDir(c.shared);
+    base.MakeDir("tmp");
+    chmod(shared.c_str(), 0777);
+    std::string got = RunAsUid(0, [&] {
+      setenv("HOME", base.Path("home").c_str(), 1);
+      setenv("TMPDIR", base.Path("tmp").c_str(), 1);
+      unsetenv("XDG_DATA_HOME");
+      if (c.setting)
+        setenv("KRIL_HOME", shared.c_str(), 1);
+      else
+        unsetenv("KRIL_HOME");
+      return dos::ChooseHomeFolder(program);
+    });
+    if (got == "<no uid>") GTEST_SKIP() << "needs root to fork as root";
+    EXPECT_NE(got, shared) << c.what;
+    struct stat st;
+    EXPECT_NE(lstat((shared + "/prog").c_str(), &st), 0) << c.what << ": a link was planted";
+    EXPECT_NE(lstat((shared + "/KRIL.MNU").c_str(), &st), 0) << c.what << ": a file was copied";
+  }
+}
+
 // Root running an installed interpreter writes nothing into the install: its home is its
 // own folder, with links to the installed programs.
 TEST(HomeFolder, AnInstallRunByRootKeepsRootsStateOutOfIt) {
