@@ -205,12 +205,15 @@ struct Host::Impl : RouteSink {
   bool PtyAltScreen() const override { return screen->AltScreen(); }
 
   // The terminal is too small for the screen: it shows a notice instead, and what cannot
-  // be seen must not be acted on.
+  // be seen must not be acted on. A terminal that holds the smallest screen (80 x 25) while
+  // a program shows more rows (its 43/50-line mode) still takes keys, or the program's own
+  // key back to 25 lines could never reach it and the notice would never go.
   bool ScreenCovered() const {
     if (!options.display) return false;
     int columns = bios::Columns(), rows = bios::Rows();
     options.display->Size(columns, rows);
-    return columns < bios::Columns() || rows < bios::Rows();
+    if (columns >= bios::Columns() && rows >= bios::Rows()) return false;
+    return columns < pc::kColumns || rows < 25;
   }
 
   void Handle(const InputEvent& e) {

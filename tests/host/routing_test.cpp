@@ -264,6 +264,22 @@ TEST(Routing, KeysTypedWhileTheScreenIsCoveredAreDropped) {
   EXPECT_NE(column, 3) << "the click on the covered screen reached the driver";
 }
 
+// A program in its 43-line mode on a terminal of 25 rows: the notice covers the screen,
+// but the key that takes the program back to 25 lines must still reach it.
+TEST(Routing, KeysReachAProgramWhoseTallerModeTheTerminalCannotShow) {
+  Held h(true);
+  TestTerminal& t = *h.term;
+  uint8_t saved = pc::Memory()[pc::kBdaRowsMinus1];
+  pc::Memory()[pc::kBdaRowsMinus1] = 42;
+  pc::NotifyChanged();
+  ASSERT_TRUE(
+      t.WaitUntil([&] { return t.Rendered().find("KRIL needs a terminal") != std::string::npos; }));
+  t.SendText("c");
+  EXPECT_EQ(h.Keys(1), (std::vector<uint16_t>{0x2E63}));
+  pc::Memory()[pc::kBdaRowsMinus1] = saved;
+  pc::NotifyChanged();
+}
+
 // A job that ignores the hang-up and termination, in a process group of its own (as the
 // command interpreter starts programs), ends with the host.
 TEST(Routing, StoppingTheHostEndsEveryJobOfItsSession) {
