@@ -1,6 +1,6 @@
 #include "platform/host/bios_keys.h"
 
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace host {
 
@@ -122,7 +122,7 @@ std::optional<uint16_t> TextKey(const InputEvent& e) {
   char32_t c = e.text ? e.text : (mods & kModShift ? Shifted(base) : base);
   if (e.capsLock && !e.text && c >= 'a' && c <= 'z') c = c - 'a' + 'A';
   if (c >= 0x20 && c < 0x7F) return Word(static_cast<uint8_t>(c), ScanOf(c));
-  int cp = UnicodeToCp437(c);
+  int cp = pc::UnicodeToCp437(c);
   if (cp >= 0x80) return Word(static_cast<uint8_t>(cp), 0);
   return std::nullopt;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cp437.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
 
 namespace host {
@@ -231,7 +231,7 @@ struct PtyScreen::Impl {
   static int PutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
     Impl* s = Self(user);
     if (!s->Inside(pos.row, pos.col)) return 1;
-    int ch = info->chars[0] ? UnicodeToCp437(info->chars[0]) : ' ';
+    int ch = info->chars[0] ? pc::UnicodeToCp437(info->chars[0]) : ' ';
     if (ch < 0) ch = '?';
     s->Cell(pos.row, pos.col) = static_cast<uint16_t>(s->attr << 8 | ch);
     for (int i = 1; i < info->width && s->Inside(pos.row, pos.col + i); ++i)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/host/cp437.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/mouse.h"
 
 namespace host {
@@ -154,7 +154,7 @@ std::string Renderer::Render(const Frame& frame, int terminalColumns, int termin
         out += Sgr(a);
         attr = a;
       }
-      AppendGlyph(out, static_cast<uint8_t>(cell & 0xFF));
+      pc::AppendGlyph(out, static_cast<uint8_t>(cell & 0xFF));
       atRow = row;
       atColumn = column + 1;
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace host {
 namespace {
@@ -105,11 +105,11 @@ TEST(Cp437, GlyphTable) {
                {0x1F, U'\u25BC'}, {0x41, U'A'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
                {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
                {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'}};
-  for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.ch), c.glyph) << int(c.ch);
+  for (const Case& c : cases) EXPECT_EQ(pc::Cp437ToUnicode(c.ch), c.glyph) << int(c.ch);
   // Every code but 00h (a blank like 20h) comes back from its glyph.
   for (int ch = 1; ch < 256; ++ch)
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(ch))), ch) << ch;
-  EXPECT_EQ(UnicodeToCp437(U'\u4E2D'), -1);
+    EXPECT_EQ(pc::UnicodeToCp437(pc::Cp437ToUnicode(static_cast<uint8_t>(ch))), ch) << ch;
+  EXPECT_EQ(pc::UnicodeToCp437(U'\u4E2D'), -1);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace host {
+namespace pc {
 
 namespace {
 
@@ -102,4 +102,4 @@ int UnicodeToCp437(char32_t c) {
   return it->second;
 }
 
-}  // namespace host
+}  // namespace pc

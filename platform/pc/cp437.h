@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace pc {
 
 // The Unicode glyph of a screen character, 00h-1Fh and 7Fh included (the PC shows a glyph
 // for every code: 01h is a smiling face, 7Fh a house).
@@ -16,4 +16,4 @@ int UnicodeToCp437(char32_t c);
 
 void AppendUtf8(std::string& out, char32_t c);
 
-}  // namespace host
+}  // namespace pc
