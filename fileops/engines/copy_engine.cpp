@@ -107,7 +107,7 @@ OpResult CopyFileKnown(std::string_view source, std::string_view target, std::st
   // The copy takes the source's exact modification time (its DOS stamp is then the
   // source's) and, at the commit, its permission bits; then its attributes (a new file has
   // the archive bit already). As with DOS, what a file system cannot keep is not reported.
-  dos::CopyModeAndTime(in, out);
+  dos::CopyModificationTime(in, out);
   uint8_t attr = 0;
   if (sourceAttr >= 0)
     attr = static_cast<uint8_t>(sourceAttr);

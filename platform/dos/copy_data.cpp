@@ -85,37 +85,17 @@ bool NextExtent(int fd, uint64_t& data, uint64_t& hole, off_t& position) {
   return lseek(fd, position, SEEK_SET) == position;
 }
 
-// The process's umask, read once from /proc (reading it through umask(2) would change it
-// for a moment under other threads).
-mode_t Umask() {
-  static const mode_t mask = [] {
-    mode_t m = 022;
-    if (FILE* f = fopen("/proc/self/status", "re")) {
-      char line[128];
-      unsigned value;
-      while (fgets(line, sizeof line, f))
-        if (sscanf(line, "Umask: %o", &value) == 1) m = mode_t(value);
-      fclose(f);
-    }
-    return m;
-  }();
-  return mask;
-}
-
 }  // namespace
 
-int CopyModeAndTime(Handle from, Handle to) {
+int CopyModificationTime(Handle from, Handle to) {
   HostFile in, out;
   if (!HostFileOf(from, in) || !HostFileOf(to, out)) return kInvalidHandle;
   if (in.fd < 0 || out.fd < 0) return kOk;
   struct stat st;
   if (int err = StatOfHandle(from, st)) return err;
-  // Both are tried: a file system without modes (FAT) still takes the time.
-  int result = kOk;
-  if (fchmod(out.fd, st.st_mode & 0777 & ~Umask()) != 0) result = FromErrno(errno, kAccessDenied);
   timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  if (futimens(out.fd, times) != 0 && result == kOk) result = FromErrno(errno, kAccessDenied);
-  GetOpenFile(to)->statKnown = false;  // its mode and stamp changed
+  int result = futimens(out.fd, times) == 0 ? kOk : FromErrno(errno, kAccessDenied);
+  GetOpenFile(to)->statKnown = false;  // its stamp changed
   return result;
 }
 

@@ -137,11 +137,11 @@ int SetFileTime(Handle handle, uint32_t packed);  // applied when the handle clo
 // `done` is short only at the end of the source. The holes of a sparse file stay holes
 // (they count in `done` as the zeros they read as).
 int CopyData(Handle from, Handle to, uint64_t count, uint64_t& done);
-// Gives the file of `to` the host permission bits of the file of `from` (without the
-// set-id bits and less the umask, as cp gives them) and its exact modification time, so
-// a copy shows its source's DOS stamp. Call it after the last write; devices are left as
-// they are.
-int CopyModeAndTime(Handle from, Handle to);
+// Gives the file of `to` the exact modification time of the file of `from`, so a copy
+// shows its source's DOS stamp. Call it after the last write; devices are left as they
+// are. A temporary takes its source's permission bits at its commit (CommitTemp's
+// modeFrom), so they are set once.
+int CopyModificationTime(Handle from, Handle to);
 // IOCTL 4400h / 4401h: device information word (bit 7 device, bit 5 raw mode).
 int GetDeviceInfo(Handle handle, uint16_t& info);
 int SetDeviceInfo(Handle handle, uint16_t info);
