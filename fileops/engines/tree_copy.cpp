@@ -1,110 +1,14 @@
-#include "fileops/engines/tree_engine.h"
-
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileops/engines/copy_engine.h"
 #include "fileops/engines/move_batch.h"
+#include "fileops/engines/tree_engine.h"
+#include "fileops/engines/tree_walk.h"
 #include "platform/dos/dos.h"
 
 namespace krilmain {
-
-namespace {
-
-constexpr uint8_t kEveryEntry = 0x37;  // read-only, hidden, system, directory, archive
-
-std::string WithSlash(std::string_view dir) {
-  std::string path(dir);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path;
-}
-
-// A directory the walks enter: not "." or "..", and not a link to a directory, which is
-// handled as one entry of its own (it may point out of the tree or back into it).
-bool IsSubdirectory(const dos::SearchRec& rec) {
-  return (rec.attr & dos::kDirectory) && !rec.link && !rec.name.empty() && rec.name[0] != '.';
-}
-
-bool IsFileEntry(const dos::SearchRec& rec) {
-  return !(rec.attr & dos::kDirectory) || rec.link;
-}
-
-// Calls `each` for every entry of dir + "*.*" in the order of the search; stops when it
-// returns false.
-// Passes that need only names, sizes, the directory bit, links and the read-only bit
-// (from the permissions) leave the stored attributes unread: one system call less per entry.
-constexpr uint8_t kHostBitsOnly = kEveryEntry | dos::kNoStoredAttributes;
-
-// False when the directory cannot be listed (an empty one lists nothing, and is fine).
-template <typename Each>
-bool ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry) {
-  dos::SearchRec rec;
-  int err = dos::FindFirst(dir + "*.*", mask, rec);
-  bool listed = err == dos::kOk || err == dos::kNoMoreFiles || err == dos::kFileNotFound;
-  for (; err == dos::kOk; err = dos::FindNext(rec)) {
-    if (!each(rec)) break;
-  }
-  dos::FindClose(rec);
-  return listed;
-}
-
-}  // namespace
-
-void CountTree(std::string_view dir, TreeCounts& counts) {
-  const std::string d = WithSlash(dir);
-  // One pass does for a count what two passes (files, then directories) would.
-  ForEachEntry(
-      d,
-      [&](const dos::SearchRec& rec) {
-        if (IsFileEntry(rec)) {
-          counts.files += 1;
-          counts.bytes += static_cast<int64_t>(rec.size);
-        } else if (IsSubdirectory(rec)) {
-          CountTree(d + rec.name, counts);
-          counts.dirs += 1;
-        }
-        return true;
-      },
-      kHostBitsOnly);
-}
-
-OpResult DeleteTree(std::string_view dir, OpProgress& progress) {
-  const std::string d = WithSlash(dir);
-  bool subdirectories = false;
-  OpResult result;
-  ForEachEntry(
-      d,
-      [&](const dos::SearchRec& rec) {
-        subdirectories |= IsSubdirectory(rec);
-        if (!IsFileEntry(rec)) return true;
-        if (!Step(progress)) {
-          result = OpResult::Fail(kOpStopped, d + rec.name);
-          return false;
-        }
-        result = EraseEntry(d + rec.name, rec.attr, rec.link);
-        if (!result.ok()) return false;
-        progress.done += static_cast<int64_t>(rec.size);
-        return true;
-      },
-      kHostBitsOnly);
-  // A directory without subdirectories needs no second search.
-  if (!result.ok() || !subdirectories) return result;
-  ForEachEntry(
-      d,
-      [&](const dos::SearchRec& rec) {
-        if (!IsSubdirectory(rec)) return true;
-        const std::string path = d + rec.name;
-        result = DeleteTree(path, progress);
-        if (!result.ok()) return false;
-        if (dos::RmDir(path) != dos::kOk) {
-          result = OpResult::Fail(kOpDelete, path);
-          return false;
-        }
-        return true;
-      },
-      kHostBitsOnly);
-  return result;
-}
 
 namespace {
 
@@ -206,26 +110,6 @@ OpResult MoveTree(std::string_view source, std::string_view target, OpProgress& 
   // is left in two places that need not be.
   OpResult finished = batch.Finish();
   return result.ok() ? finished : result;
-}
-
-namespace {
-
-std::string WithoutSlash(std::string_view path) {
-  std::string p(path);
-  if (p.size() > 3 && p.back() == '\\') p.pop_back();
-  return p;
-}
-
-}  // namespace
-
-bool InsideTree(std::string_view dir, std::string_view tree) {
-  dos::FileId top;
-  std::vector<dos::FileId> chain;
-  if (dos::GetFileId(WithoutSlash(tree), top) != dos::kOk) return false;
-  if (dos::GetDirectoryChain(WithoutSlash(dir), chain) != dos::kOk) return false;
-  for (const dos::FileId& id : chain)
-    if (id == top) return true;
-  return false;
 }
 
 }  // namespace krilmain

@@ -1,0 +1,50 @@
+// What the tree walks share: the entries they take and how they go over a directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos.h"
+
+namespace krilmain {
+
+constexpr uint8_t kEveryEntry = 0x37;  // read-only, hidden, system, directory, archive
+
+inline std::string WithSlash(std::string_view dir) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+// A directory the walks enter: not "." or "..", and not a link to a directory, which is
+// handled as one entry of its own (it may point out of the tree or back into it).
+inline bool IsSubdirectory(const dos::SearchRec& rec) {
+  return (rec.attr & dos::kDirectory) && !rec.link && !rec.name.empty() && rec.name[0] != '.';
+}
+
+inline bool IsFileEntry(const dos::SearchRec& rec) {
+  return !(rec.attr & dos::kDirectory) || rec.link;
+}
+
+// Passes that need only names, sizes, the directory bit, links and the read-only bit
+// (from the permissions) leave the stored attributes unread: one system call less per entry.
+constexpr uint8_t kHostBitsOnly = kEveryEntry | dos::kNoStoredAttributes;
+
+// Calls `each` for every entry of dir + "*.*" in the order of the search; stops when it
+// returns false.
+// Returns false when the directory cannot be listed (an empty one lists nothing, and is
+// fine).
+template <typename Each>
+bool ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry) {
+  dos::SearchRec rec;
+  int err = dos::FindFirst(dir + "*.*", mask, rec);
+  bool listed = err == dos::kOk || err == dos::kNoMoreFiles || err == dos::kFileNotFound;
+  for (; err == dos::kOk; err = dos::FindNext(rec)) {
+    if (!each(rec)) break;
+  }
+  dos::FindClose(rec);
+  return listed;
+}
+
+}  // namespace krilmain
