@@ -1,44 +1,58 @@
+#include <vector>
+
 #include "fileops/engines/copy_engine.h"
 #include "fileops/engines/tree_engine.h"
 #include "fileops/engines/tree_walk.h"
 
 namespace krilmain {
 
+namespace {
+
+// A plain writable file or a link goes by the search's own descriptor. Read-only and
+// special (system) files go by their path through the one erase the file delete uses,
+// which clears the read-only bit first.
+bool ErasesByDescriptor(const dos::SearchRec& rec) {
+  return rec.link || !(rec.attr & (dos::kReadOnly | dos::kSystem));
+}
+
+}  // namespace
+
 OpResult DeleteTree(std::string_view dir, OpProgress& progress) {
   const std::string d = WithSlash(dir);
-  bool subdirectories = false;
+  // Held while its files go: the listing is used as it is, and dropped once at the end
+  // instead of being stamped after every removed file.
+  dos::DirHold hold;
+  dos::HoldDir(d, hold);
+  std::vector<std::string> subdirectories;
   OpResult result;
   ForEachEntry(
       d,
       [&](const dos::SearchRec& rec) {
-        subdirectories |= IsSubdirectory(rec);
+        if (IsSubdirectory(rec)) {
+          subdirectories.push_back(rec.name);
+          return true;
+        }
         if (!IsFileEntry(rec)) return true;
         if (!Step(progress)) {
           result = OpResult::Fail(kOpStopped, d + rec.name);
           return false;
         }
-        result = EraseEntry(d + rec.name, rec.attr, rec.link);
+        if (!ErasesByDescriptor(rec))
+          result = EraseEntry(d + rec.name, rec.attr, rec.link);
+        else if (dos::EraseFound(rec) != dos::kOk)
+          result = OpResult::Fail(kOpDelete, d + rec.name);
         if (!result.ok()) return false;
         progress.done += static_cast<int64_t>(rec.size);
         return true;
       },
       kHostBitsOnly);
-  // A directory without subdirectories needs no second search.
-  if (!result.ok() || !subdirectories) return result;
-  ForEachEntry(
-      d,
-      [&](const dos::SearchRec& rec) {
-        if (!IsSubdirectory(rec)) return true;
-        const std::string path = d + rec.name;
-        result = DeleteTree(path, progress);
-        if (!result.ok()) return false;
-        if (dos::RmDir(path) != dos::kOk) {
-          result = OpResult::Fail(kOpDelete, path);
-          return false;
-        }
-        return true;
-      },
-      kHostBitsOnly);
+  // The subdirectories go after every file of the directory, in the order of the listing.
+  for (const std::string& name : subdirectories) {
+    if (!result.ok()) break;
+    const std::string path = d + name;
+    result = DeleteTree(path, progress);
+    if (result.ok() && dos::RmDir(path) != dos::kOk) result = OpResult::Fail(kOpDelete, path);
+  }
   return result;
 }
 
