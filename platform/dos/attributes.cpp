@@ -140,12 +140,11 @@ uint8_t AttributesOf(const std::string& hostPath, const std::string& hostName,
   return attr;
 }
 
-bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err) {
-  uint32_t old = 0;
-  uint64_t createTime = 0;
-  bool haveCreate = false;
-  ReadDosAttrib(hostPath.c_str(), old, createTime, haveCreate);
-  uint8_t blob[64] = {};
+namespace {
+
+// Samba's blob, version 5, for `attr` (and a creation time when there is one).
+size_t MakeDosAttrib(uint8_t attr, bool haveCreate, uint64_t createTime, uint8_t (&blob)[64]) {
+  std::memset(blob, 0, sizeof blob);
   int len = std::snprintf(reinterpret_cast<char*>(blob), 16, "0x%x", attr);
   size_t off = size_t(len) + 1;
   off = (off + 1) & ~size_t(1);
@@ -156,10 +155,38 @@ bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err) {
   Put32(blob + off + 4, attr);
   Put32(blob + off + 8, uint32_t(createTime));
   Put32(blob + off + 12, uint32_t(createTime >> 32));
-  size_t total = off + 16;
+  return off + 16;
+}
+
+}  // namespace
+
+bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err) {
+  uint32_t old = 0;
+  uint64_t createTime = 0;
+  bool haveCreate = false;
+  ReadDosAttrib(hostPath.c_str(), old, createTime, haveCreate);
+  uint8_t blob[64];
+  size_t total = MakeDosAttrib(attr, haveCreate, createTime, blob);
   if (setxattr(hostPath.c_str(), kXattr, blob, total, 0) == 0) return true;
   err = errno;
   return false;
+}
+
+bool StoredAttributesOfFd(int fd, uint8_t& stored) {
+  uint8_t buf[256];
+  ssize_t n = fgetxattr(fd, kXattr, buf, sizeof buf);
+  uint32_t attr = 0;
+  uint64_t createTime;
+  bool haveCreate;
+  if (n <= 0 || !ParseDosAttrib(buf, size_t(n), attr, createTime, haveCreate)) return false;
+  stored = uint8_t(attr & kStored);
+  return true;
+}
+
+bool WriteNewDosAttribFd(int fd, uint8_t attr) {
+  uint8_t blob[64];
+  size_t total = MakeDosAttrib(attr, false, 0, blob);
+  return fsetxattr(fd, kXattr, blob, total, 0) == 0;
 }
 
 namespace {

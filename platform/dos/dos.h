@@ -314,6 +314,48 @@ struct DirHold {
 int HoldDir(std::string_view dir, DirHold& hold);  // kPathNotFound for a bad directory
 void ReleaseDir(DirHold& hold);
 
+// --- Copies of many files -----------------------------------------------------------------
+
+// The files of a tree copy, copied by a few workers at once while the walk goes on (files
+// of different directories do not wait for each other in the file system). Each file goes
+// as a copy of one file does: into a private temporary of the target directory, with the
+// source's data (holes kept), exact modification time, permission bits (less the umask,
+// without set-id bits) and stored attributes, and only then under exactly the source's
+// host name, never replacing an entry: the target directories are ones the walk made. A
+// failure, a stop or a kill leaves nothing under the name. Results come back in the order
+// the files were given. On a drive that fills up or fails on purpose (a fault drive) each
+// file is copied at once, in the caller's thread, so the failures come in order.
+struct CopyResult {
+  int error = kOk;            // kOk, or the DOS error
+  bool sourceFailed = false;  // the source could not be opened or read
+  bool skipped = false;       // dropped by Cancel before it was begun: nothing was made
+  uint64_t bytes = 0;         // the bytes copied (a sparse file's holes count)
+};
+
+class FileCopier {
+ public:
+  FileCopier();
+  ~FileCopier();  // drops what was not begun and waits for the copies under way
+  FileCopier(const FileCopier&) = delete;
+  FileCopier& operator=(const FileCopier&) = delete;
+
+  // Queues the regular file the search `rec` delivered last (followed when it is a link)
+  // for the directory `targetDir`. Errors of the target directory only (kPathNotFound);
+  // those of the file come back from Next.
+  int Add(const SearchRec& rec, std::string_view targetDir);
+  // Files given and not yet taken back by Next.
+  size_t Pending() const;
+  // The result of the oldest file not taken back yet; false when there is none, or when it
+  // is not done and `wait` is false.
+  bool Next(CopyResult& result, bool wait);
+  // Files not begun are dropped (they come back skipped); those under way finish.
+  void Cancel();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // --- Dates ------------------------------------------------------------------------------
 
 // Pack and unpack DOS date and time (two-second resolution).

@@ -12,6 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace dos {
+class Drive;
+}
+
 namespace dos::detail {
 
 // --- names.cpp ---------------------------------------------------------------------------
@@ -283,6 +287,46 @@ uint32_t DosTimeOf(const timespec& mtime);
 // Seconds since the epoch of a local date and time (mktime without its zone file reads).
 int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second);
 bool WriteDosAttrib(const std::string& hostPath, uint8_t attr, int& err);
+// The stored hidden, system and archive bits of an open file; false when it has none.
+bool StoredAttributesOfFd(int fd, uint8_t& stored);
+// Stores attributes on a file just made (no creation time of its own to keep).
+bool WriteNewDosAttribFd(int fd, uint8_t attr);
+
+// --- file_copy.cpp -------------------------------------------------------------------------
+//
+// One regular file copied descriptor to descriptor, for the walks' copy workers and LCOPY.
+// Touches no shared state of the DOS services: safe from any thread.
+
+// The first `st.st_size` bytes of `in` (a regular file, `st` its status) written to `out`
+// at the same offsets: copy_file_range where the kernel can, plain reads and writes
+// elsewhere, the holes of a sparse file kept as holes. Through the drives' Read and Write
+// when a drive is given (a drive that is not direct). kOk, kReadFault, kDiskFull,
+// kWriteFault.
+int CopyFileData(int in, int out, const struct stat& st, Drive* from = nullptr,
+                 Drive* to = nullptr);
+
+// What copying a file into a directory gave: kOk, or the error and whether it came from
+// the source (it could not be opened or read) rather than the target.
+struct FileCopyResult {
+  int error = 0;
+  bool sourceFailed = false;
+  uint64_t bytes = 0;  // the data copied, holes counted as the zeros they read as
+};
+// Copies the regular file `name` of the directory `fromFd` into the directory `toFd`
+// under exactly that host name, never replacing an entry (kFileExists). The copy is made
+// as a private temporary, unnamed where the file system allows, gets the source's data,
+// exact modification time, permission bits (less the umask, without set-id bits) and
+// stored attributes, and only then takes its name: a failure leaves nothing behind. A
+// link is followed only when `follow`.
+FileCopyResult CopyFileInto(int fromFd, int toFd, const std::string& name, bool follow,
+                            Drive* fromDrive, Drive* toDrive);
+
+// The umask of the process, read once without changing it.
+mode_t ProcessUmask();
+// False while tests make every temporary a named one.
+bool UnnamedTemps();
+// A fresh name for a named temporary: "$krnnnnn.$$$".
+std::string TempName();
 
 }  // namespace dos::detail
 

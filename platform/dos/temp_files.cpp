@@ -43,9 +43,11 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
+}  // namespace
+
 // The umask of the process, read without changing it (umask(2) would, for a moment, for
 // every thread).
-mode_t Umask() {
+mode_t detail::ProcessUmask() {
   static const mode_t mask = [] {
     mode_t m = 022;
     if (FILE* f = std::fopen("/proc/self/status", "re")) {
@@ -57,6 +59,12 @@ mode_t Umask() {
     return m;
   }();
   return mask;
+}
+
+namespace {
+
+mode_t Umask() {
+  return ProcessUmask();
 }
 
 // The last target of a chain of symbolic links (at most 40, as the kernel follows).
@@ -81,13 +89,17 @@ uint32_t RandomNumber() {
   return v;
 }
 
+}  // namespace
+
 // "$kr1f2a3.$$$": a valid DOS name with no "~" (names with one are remembered as possible
 // aliases), lower case as the host names of new files are.
-std::string TempName() {
+std::string detail::TempName() {
   char name[16];
   std::snprintf(name, sizeof name, "$kr%05x.$$$", unsigned(RandomNumber() & 0xFFFFF));
   return name;
 }
+
+namespace {
 
 bool IsAccessError(int e) {
   return e == EACCES || e == EPERM || e == EROFS;
@@ -278,6 +290,10 @@ bool MatchesStaleName(std::string_view name) {
 
 void detail::UseUnnamedTemps(bool use) {
   g_unnamed = use;
+}
+
+bool detail::UnnamedTemps() {
+  return g_unnamed;
 }
 
 int CreateTemp(std::string_view dir, Handle& handle) {

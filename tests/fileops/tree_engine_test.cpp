@@ -3,8 +3,12 @@
 #include "fileops/engines/tree_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "fileops/engines/copy_engine.h"
+#include "platform/dos/internal.h"
 #include "state/error.h"
 #include "tests/fileops/fileops_fixture.h"
 
@@ -126,6 +130,66 @@ TEST_F(TreeEngineTest, CopyKeepsAttributesAndRecreatesLinks) {
   EXPECT_EQ(progress.done, counts.bytes);
   ExpectOutsideIntact();
   EXPECT_EQ(Listing("tree").size(), 9u) << "the source is untouched";
+}
+
+// The files of a copy are copied several at once, yet the copy ends at the first failure
+// in the order of the walk: the bar counts exactly the files before it, and no temporary
+// or partial file is left, whatever was under way.
+TEST_F(TreeEngineTest, ACopyOfManyFilesEndsAtItsFirstFailureInOrder) {
+  struct Case {
+    const char* what;
+    bool unnamed;  // unnamed temporaries, else named ones
+    int stopAt;    // the progress step asks to stop at this call (0: never)
+  } cases[] = {
+      {"a source that cannot be read", true, 0},
+      {"the same with named temporaries", false, 0},
+      {"a stop asked by the progress step", true, 40},
+  };
+  constexpr int kFiles = 150, kBad = 75;
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%03d.dat", i);
+    return std::string(text);
+  };
+  auto size = [](int i) { return size_t(i * 7 + 1); };
+  for (int i = 0; i < kFiles; ++i) Write("many/" + name(i), Data(size(i), unsigned(i)));
+  // A FIFO between F075.DAT and F076.DAT in the walk's order: it cannot be read as a file.
+  ASSERT_EQ(mkfifo(Host("many/f075.fif").c_str(), 0644), 0);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dos::detail::UseUnnamedTemps(c.unnamed);
+    const std::string copy = "copy" + std::to_string(&c - cases);
+    MakeDir(copy);
+    struct Stop {
+      int calls = 0, at;
+    } stop{0, c.stopAt};
+    auto step = [](const OpProgress&, void* user) {
+      auto* s = static_cast<Stop*>(user);
+      return s->at == 0 || ++s->calls < s->at;
+    };
+    OpProgress progress{0, 0, step, &stop};
+    OpResult result = CopyTree("C:\\MANY", "C:\\" + copy, progress);
+    dos::detail::UseUnnamedTemps(true);
+
+    const int before = c.stopAt ? c.stopAt : kBad + 1;  // files taken back before the end
+    EXPECT_EQ(result.code, c.stopAt ? kOpStopped : kOpRead);
+    if (!c.stopAt) {
+      EXPECT_EQ(result.name, "C:\\MANY\\F075.FIF");
+    }
+    int64_t counted = 0;
+    for (int i = 0; i < before; ++i) counted += int64_t(size(i));
+    EXPECT_EQ(progress.done, counted);
+    for (int i = 0; i < before; ++i)
+      EXPECT_EQ(Read(copy + "/" + name(i)), Data(size(i), unsigned(i)));
+    // Files after the end may be there, whole, or not at all; nothing else is.
+    for (const std::string& entry : Listing(copy)) {
+      int i = -1;
+      ASSERT_EQ(std::sscanf(entry.c_str(), "f%d.dat", &i), 1) << entry;
+      ASSERT_EQ(entry, name(i));
+      EXPECT_EQ(Read(copy + "/" + entry), Data(size(i), unsigned(i))) << entry;
+    }
+  }
 }
 
 TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {

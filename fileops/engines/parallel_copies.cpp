@@ -1,0 +1,68 @@
+#include "fileops/engines/parallel_copies.h"
+
+namespace krilmain {
+
+namespace {
+
+// Files given and not yet taken back at most: bounds the memory of a copy and what a
+// failure or a stop lets finish after it.
+constexpr size_t kInFlight = 256;
+
+}  // namespace
+
+OpResult ParallelCopies::Add(const dos::SearchRec& rec,
+                             const std::shared_ptr<const std::string>& source,
+                             const std::shared_ptr<const std::string>& target) {
+  const int64_t size = static_cast<int64_t>(rec.size);
+  if (roomDir_ != target) {
+    roomDir_ = target;
+    room_ = dos::DiskFreeAt(*target);
+  }
+  if (room_ < size) {
+    // What is under way may have taken less than counted: look again once it is in.
+    OpResult done = Reap(true);
+    if (!done.ok()) return done;
+    room_ = dos::DiskFreeAt(*target);
+    if (room_ < size) return OpResult::Fail(kOpNoSpace, *target + rec.name);
+  }
+  room_ -= size;
+  while (copier_.Pending() >= kInFlight) {
+    bool took = false;
+    OpResult done = TakeOne(true, took);
+    if (!done.ok()) return done;
+  }
+  if (copier_.Add(rec, *target) != dos::kOk) return OpResult::Fail(kOpWrite, *target + rec.name);
+  items_.push_back({source, target, rec.name});
+  return Reap(false);
+}
+
+OpResult ParallelCopies::TakeOne(bool wait, bool& took) {
+  dos::CopyResult r;
+  took = copier_.Next(r, wait);
+  if (!took) return {};
+  Item item = std::move(items_.front());
+  items_.pop_front();
+  if (r.skipped) return {};
+  if (r.error != dos::kOk)
+    return OpResult::Fail(r.sourceFailed ? kOpRead : kOpWrite,
+                          (r.sourceFailed ? *item.source : *item.target) + item.name);
+  progress_.done += static_cast<int64_t>(r.bytes);
+  if (!Step(progress_)) return OpResult::Fail(kOpStopped, *item.source + item.name);
+  return {};
+}
+
+OpResult ParallelCopies::Reap(bool all) {
+  for (;;) {
+    bool took = false;
+    OpResult done = TakeOne(all, took);
+    if (!done.ok() || !took) return done;
+  }
+}
+
+void ParallelCopies::Abandon() {
+  copier_.Cancel();
+  dos::CopyResult ignored;
+  while (copier_.Next(ignored, true)) items_.pop_front();
+}
+
+}  // namespace krilmain

@@ -1,0 +1,230 @@
+// The copy workers of tree copies: files handed over in the walk's order, copied by a few
+// threads by descriptors only (nothing of the listing cache is touched off the caller's
+// thread), results taken back in the same order.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
+#include "platform/dos/internal.h"
+
+namespace dos {
+
+using namespace detail;
+
+namespace {
+
+// More workers than this gain nothing on one disk: the file system serialises the
+// creation of names, and the walk itself must keep up.
+constexpr unsigned kMaxWorkers = 3;
+// Files a worker takes at once: one lock round for several copies.
+constexpr size_t kTake = 4;
+
+// A source and a target directory, open while files of theirs are queued. The target is
+// held, so that our own entries there are taken in without looking at it while the
+// workers add theirs; its listing is read afresh once the last file is in.
+struct Pair {
+  int from = -1, to = -1;
+  std::string targetHost;
+  Drive* fromDrive = nullptr;  // both set when the data must go through the drives
+  Drive* toDrive = nullptr;
+  Pair(const Pair&) = delete;
+  Pair& operator=(const Pair&) = delete;
+  explicit Pair(std::string target) : targetHost(std::move(target)) { HoldDirectory(targetHost); }
+  ~Pair() {
+    if (from >= 0) close(from);
+    if (to >= 0) close(to);
+    ReleaseDirectory(targetHost);
+  }
+};
+
+struct Job {
+  enum State { kQueued, kTaken, kDone };
+  std::shared_ptr<Pair> pair;
+  std::string name;
+  bool follow = false;
+  State state = kQueued;
+  CopyResult result;
+};
+
+}  // namespace
+
+struct FileCopier::Impl {
+  mutable std::mutex mutex;
+  std::condition_variable work, finished;
+  std::deque<std::unique_ptr<Job>> jobs;  // in the order given; the front goes back first
+  size_t begun = 0;                       // jobs[0, begun) are taken or done
+  int idle = 0;                           // workers waiting for work
+  bool waiting = false;                   // the caller waits for the front
+  bool closing = false;
+  std::vector<std::thread> threads;
+
+  // The pair of the last file given, and what it was made for.
+  std::shared_ptr<Pair> pair;
+  std::string pairSource, pairTarget;
+  int pairError = kOk;
+
+  ~Impl() {
+    Cancel();
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    work.notify_all();
+    for (std::thread& t : threads) t.join();
+    jobs.clear();
+  }
+
+  void Cancel() {
+    std::lock_guard lock(mutex);
+    for (size_t i = begun; i < jobs.size(); ++i) {
+      Job& job = *jobs[i];
+      if (job.state != Job::kQueued) continue;
+      job.state = Job::kDone;
+      job.result.skipped = true;
+    }
+  }
+
+  static void Run(Job& job) {
+    FileCopyResult r = CopyFileInto(job.pair->from, job.pair->to, job.name, job.follow,
+                                    job.pair->fromDrive, job.pair->toDrive);
+    job.result.error = r.error;
+    job.result.sourceFailed = r.sourceFailed;
+    job.result.bytes = r.bytes;
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex);
+    Job* taken[kTake];
+    for (;;) {
+      while (begun < jobs.size() && jobs[begun]->state != Job::kQueued) ++begun;
+      size_t count = 0;
+      for (size_t i = begun; i < jobs.size() && count < kTake; ++i) {
+        if (jobs[i]->state != Job::kQueued) continue;
+        jobs[i]->state = Job::kTaken;
+        taken[count++] = jobs[i].get();
+      }
+      if (count == 0) {
+        if (closing) return;
+        ++idle;
+        work.wait(lock);
+        --idle;
+        continue;
+      }
+      lock.unlock();
+      for (size_t i = 0; i < count; ++i) Run(*taken[i]);
+      lock.lock();
+      for (size_t i = 0; i < count; ++i) taken[i]->state = Job::kDone;
+      if (waiting) finished.notify_one();
+    }
+  }
+
+  void StartWorkers() {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned workers = std::clamp(cores - 1, 1u, kMaxWorkers);
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
+  }
+
+  // The pair for a source directory (a search's) and a target directory.
+  int PairFor(const SearchState& s, std::string_view targetDir) {
+    if (pair && pairSource == s.hostDir && pairTarget == targetDir) return kOk;
+    if (!pair && pairError && pairSource == s.hostDir && pairTarget == targetDir) return pairError;
+    pair.reset();
+    pairSource = s.hostDir;
+    pairTarget.assign(targetDir);
+    std::string pattern(targetDir);
+    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != ':')) pattern += '\\';
+    pattern += '*';
+    Resolved r;
+    pairError = Resolve(pattern, r, true);
+    if (pairError == kFileNotFound) pairError = kPathNotFound;
+    if (pairError) return pairError;
+    auto made = std::make_shared<Pair>(r.hostDir);
+    // Entries come that the held listing does not show: it is read again at the release.
+    DropTable(r.hostDir, true);
+    made->from = fcntl(s.dirFd, F_DUPFD_CLOEXEC, 0);
+    made->to = open(r.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (made->from < 0 || made->to < 0) return pairError = FromErrno(errno, kPathNotFound);
+    Drive& from = DriveAt(s.drive);
+    Drive& to = DriveAt(r.drive);
+    if (!from.DirectData() || !to.DirectData()) {
+      made->fromDrive = &from;
+      made->toDrive = &to;
+    }
+    pair = std::move(made);
+    return kOk;
+  }
+
+  int Add(const SearchRec& rec, std::string_view targetDir) {
+    const SearchState* s = rec.state.get();
+    if (!s || s->next == 0) return kNoMoreFiles;
+    uint32_t item = s->items[s->next - 1];
+    if (item == SearchState::kDot || item == SearchState::kDotDot) return kAccessDenied;
+    if (int err = PairFor(*s, targetDir)) return err;
+    auto job = std::make_unique<Job>();
+    job->pair = pair;
+    job->name = s->table->entries[item].hostName;
+    job->follow = rec.link;
+    // A drive that fails on purpose gets its files one at a time, in order.
+    if (pair->fromDrive) {
+      Run(*job);
+      job->state = Job::kDone;
+    } else if (threads.empty()) {
+      StartWorkers();
+    }
+    std::lock_guard lock(mutex);
+    jobs.push_back(std::move(job));
+    if (idle > 0) work.notify_one();
+    return kOk;
+  }
+
+  bool Next(CopyResult& result, bool wait) {
+    std::unique_ptr<Job> front;
+    {
+      std::unique_lock lock(mutex);
+      if (jobs.empty()) return false;
+      while (jobs.front()->state != Job::kDone) {
+        if (!wait) return false;
+        waiting = true;
+        finished.wait(lock);
+        waiting = false;
+      }
+      front = std::move(jobs.front());
+      jobs.pop_front();
+      if (begun > 0) --begun;
+    }
+    result = front->result;
+    // The last file of a pair lets its directories go, here in the caller's thread.
+    return true;
+  }
+};
+
+FileCopier::FileCopier() : impl_(std::make_unique<Impl>()) {}
+FileCopier::~FileCopier() = default;
+
+int FileCopier::Add(const SearchRec& rec, std::string_view targetDir) {
+  return impl_->Add(rec, targetDir);
+}
+
+size_t FileCopier::Pending() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->jobs.size();
+}
+
+bool FileCopier::Next(CopyResult& result, bool wait) {
+  return impl_->Next(result, wait);
+}
+
+void FileCopier::Cancel() {
+  impl_->Cancel();
+}
+
+}  // namespace dos
