@@ -18,9 +18,10 @@ inline std::string WithSlash(std::string_view dir) {
 }
 
 // A directory the walks enter: not "." or "..", and not a link to a directory, which is
-// handled as one entry of its own (it may point out of the tree or back into it).
+// handled as one entry of its own (it may point out of the tree or back into it). The
+// records of a search below another carry no names, and never "." or "..".
 inline bool IsSubdirectory(const dos::SearchRec& rec) {
-  return (rec.attr & dos::kDirectory) && !rec.link && !rec.name.empty() && rec.name[0] != '.';
+  return (rec.attr & dos::kDirectory) && !rec.link && (rec.name.empty() || rec.name[0] != '.');
 }
 
 inline bool IsFileEntry(const dos::SearchRec& rec) {

@@ -321,6 +321,36 @@ void KeepDescriptor(DirTable& t, int fd) {
   ++g_openTables;
 }
 
+// Reads the entries of an open directory into t; false with `error` (errno) set. named:
+// each entry's type and ".EXE" view, for the DOS names; else only its type.
+bool ReadEntries(int fd, DirTable& t, bool named, int& error) {
+  // The directory is read with getdents64 itself, so its descriptor stays open for the
+  // searches of the table.
+  static thread_local std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    for (long off = 0; off < n;) {
+      auto* de = reinterpret_cast<const Dirent64*>(buffer.data() + off);
+      off += de->reclen;
+      const char* name = de->name;
+      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+      DirEntry e;
+      e.hostName = name;
+      if (named || de->type == DT_UNKNOWN)
+        Classify(fd, e, de->type);
+      else
+        e.type = de->type;
+      t.entries.push_back(std::move(e));
+    }
+  }
+}
+
 std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
   int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -334,28 +364,9 @@ std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
   t->inode = st.st_ino;
   t->mtime = st.st_mtim;
   t->racy = IsRacy(st.st_mtim);
-  // The directory is read with getdents64 itself, so its descriptor stays open for the
-  // searches of the table.
-  static thread_local std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      close(fd);
-      return nullptr;
-    }
-    if (n == 0) break;
-    for (long off = 0; off < n;) {
-      auto* de = reinterpret_cast<const Dirent64*>(buffer.data() + off);
-      off += de->reclen;
-      const char* name = de->name;
-      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-      DirEntry e;
-      e.hostName = name;
-      Classify(fd, e, de->type);
-      t->entries.push_back(std::move(e));
-    }
+  if (!ReadEntries(fd, *t, true, error)) {
+    close(fd);
+    return nullptr;
   }
   KeepDescriptor(*t, fd);
   AssignNames(*t);
@@ -507,6 +518,12 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
     g_tables[hostDir] = std::move(built);
   }
   t->lastUse = ++g_useClock;
+  return t;
+}
+
+std::shared_ptr<DirTable> ListUnnamed(int fd, int& error) {
+  auto t = std::make_shared<DirTable>();
+  if (!ReadEntries(fd, *t, false, error)) return nullptr;
   return t;
 }
 

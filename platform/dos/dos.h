@@ -293,6 +293,14 @@ int CopyLinkLong(std::string_view from, std::string_view dir, std::string_view i
 // On the entry a search delivered last, by the search's own directory descriptor (no path
 // resolution). kNoMoreFiles when the search has ended, kAccessDenied on "." and "..".
 int OpenFound(const SearchRec& rec, int mode, Handle& handle);
+// The entries of the subdirectory the search `parent` delivered last, opened by the
+// parent's own descriptor: no path resolution and no look at the directories above. For
+// walks that only look at what they find (a count): the entries get no DOS names (their
+// records' names are empty) and come in the host's order; attr as for FindFirst with
+// "*.*", without "." and "..". On its entries OpenFound, EraseFound, GetLongName and
+// FindFirstBelow work, RmDirFound and SetAttrFound refuse (kAccessDenied). kPathNotFound
+// when the entry is no directory (or a link), kNoMoreFiles when it holds nothing.
+int FindFirstBelow(const SearchRec& parent, uint8_t attr, SearchRec& rec);
 // A file or a link (never what the link points to); kAccessDenied for a directory or a
 // read-only file, as Erase. The directory's cache is dropped, not stamped again.
 int EraseFound(const SearchRec& rec);

@@ -118,6 +118,10 @@ struct DirTable : std::enable_shared_from_this<DirTable> {
 // The table of a host directory, from the cache when the directory is unchanged. Null
 // with `error` (errno) set when the directory cannot be listed.
 DirTable* GetDirTable(const std::string& hostDir, int& error);
+// The entries of an open directory (its descriptor stays the caller's) with their types
+// and without DOS names, in the host's order, for walks that need no names. Not cached.
+// Null with `error` (errno) set.
+std::shared_ptr<DirTable> ListUnnamed(int fd, int& error);
 // Our own change of a directory: the cached table follows it without a new listing.
 // knownType: DT_REG for a new plain file, DT_DIR for a new directory, DT_UNKNOWN to look.
 void NoteAdded(const std::string& hostDir, const std::string& hostName,
@@ -345,14 +349,20 @@ struct SearchState {
   size_t next = 0;
   uint8_t mask = 0;
   bool withStored = true;
+  bool named = true;    // the entries have DOS names (not a search of kNoNames)
+  int ownFd = -1;       // a descriptor the search opened itself, closed with it
   std::string scratch;  // host path of the entry being read
 
   explicit SearchState(std::shared_ptr<detail::DirTable> t) : table(std::move(t)) {
     ++table->searchRefs;
   }
-  ~SearchState() { --table->searchRefs; }
+  ~SearchState();
   SearchState(const SearchState&) = delete;
   SearchState& operator=(const SearchState&) = delete;
 };
+
+struct SearchRec;
+// Fills `rec` from the next item of the search the mask admits; false at the end.
+bool AdvanceSearch(SearchState& s, SearchRec& rec);
 
 }  // namespace dos

@@ -64,6 +64,15 @@ bool Advance(SearchState& s, SearchRec& rec) {
 
 }  // namespace
 
+SearchState::~SearchState() {
+  --table->searchRefs;
+  if (ownFd >= 0) close(ownFd);
+}
+
+bool AdvanceSearch(SearchState& s, SearchRec& rec) {
+  return Advance(s, rec);
+}
+
 int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   rec.state.reset();
   Resolved r;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/internal.h"
 
 namespace dos {
@@ -79,6 +80,7 @@ int RmDirFound(const SearchRec& rec) {
   const DirEntry* e = Found(rec, err);
   if (!e) return err;
   const SearchState& s = *rec.state;
+  if (!s.named) return kAccessDenied;
   if (rec.link || !(rec.attr & kDirectory)) return kPathNotFound;
   if (s.dosDir + "\\" + e->dosName == CurDirText(s.drive)) return kCurrentDirectory;
   if (unlinkat(s.dirFd, e->hostName.c_str(), AT_REMOVEDIR) != 0)
@@ -94,6 +96,7 @@ int SetAttrFound(SearchRec& rec, uint8_t attr) {
   const DirEntry* e = Found(rec, err);
   if (!e) return err;
   const SearchState& s = *rec.state;
+  if (!s.named) return kAccessDenied;
   Resolved r;
   r.drive = s.drive;
   r.hostDir = s.hostDir;
@@ -108,6 +111,39 @@ int SetAttrFound(SearchRec& rec, uint8_t attr) {
     if (e->hostName[0] == '.') rec.attr |= kHidden;  // a dot name stays hidden
   }
   return err;
+}
+
+int FindFirstBelow(const SearchRec& parent, uint8_t attr, SearchRec& rec) {
+  rec.state.reset();
+  int err;
+  const DirEntry* e = Found(parent, err);
+  if (!e) return err == kAccessDenied ? kPathNotFound : err;
+  if (parent.link || !(parent.attr & kDirectory)) return kPathNotFound;
+  const SearchState& p = *parent.state;
+  std::string hostDir = p.hostDir == "/" ? "/" + e->hostName : p.hostDir + "/" + e->hostName;
+  if (int refused = DriveAt(p.drive).ListingError(hostDir))
+    return FromErrno(refused, kPathNotFound);
+  int fd = openat(p.dirFd, e->hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno, kPathNotFound);
+  int error = 0;
+  std::shared_ptr<DirTable> t = ListUnnamed(fd, error);
+  if (!t) {
+    close(fd);
+    return FromErrno(error, kPathNotFound);
+  }
+  auto s = std::make_shared<SearchState>(std::move(t));
+  s->ownFd = s->dirFd = fd;
+  s->hostDir = std::move(hostDir);
+  s->drive = p.drive;
+  s->named = false;
+  constexpr uint8_t kTakesAll = kHidden | kSystem | kDirectory;
+  s->withStored = !(attr & kNoStoredAttributes) || (attr & kTakesAll) != kTakesAll;
+  s->mask = attr & ~kNoStoredAttributes;
+  s->items.resize(s->table->entries.size());
+  for (size_t i = 0; i < s->items.size(); ++i) s->items[i] = uint32_t(i);
+  if (!AdvanceSearch(*s, rec)) return kNoMoreFiles;
+  rec.state = std::move(s);
+  return kOk;
 }
 
 int HoldDir(std::string_view dir, DirHold& hold) {

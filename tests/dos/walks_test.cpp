@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -183,6 +184,78 @@ TEST(Walks, HeldDirectoryFollowsOurChangesAndSeesOthersAfterwards) {
   EXPECT_EQ(listed.size(), 6u);  // ".", "..", NEW, RENAMED, the made directory, OTHER
   EXPECT_EQ(dos::HoldDir("D:\\NOPE", hold), dos::kPathNotFound);
   EXPECT_EQ(dos::HoldDir("D:\\SUB\\NEW.TXT", hold), dos::kPathNotFound);
+}
+
+// A search below a found directory lists exactly its host entries, with the sizes and
+// kinds a search by path gives, but no names; it nests, and leaves no descriptor behind.
+TEST(Walks, SearchBelowAFoundDirectoryListsItByDescriptor) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  d.Write("top/Long File Name.txt", "12345");
+  d.Write("top/.hidden", "ab");
+  d.Write("top/locked.txt", "");
+  chmod(d.Path("top/locked.txt").c_str(), 0444);
+  d.Write("top/sub/deep.txt", "xyz");
+  symlink("sub", d.Path("top/sublink").c_str());
+  d.MakeDir("top/empty");
+  struct Want {
+    uint64_t size;
+    uint8_t attr;  // directory, read-only, hidden
+    bool link;
+  };
+  const std::map<std::string, Want> want = {
+      {"Long File Name.txt", {5, 0, false}},      {".hidden", {2, dos::kHidden, false}},
+      {"locked.txt", {0, dos::kReadOnly, false}}, {"sub", {0, dos::kDirectory, false}},
+      {"sublink", {0, dos::kDirectory, true}},    {"empty", {0, dos::kDirectory, false}},
+  };
+  const uint8_t mask = dos::kAnyFile & ~dos::kVolumeId;
+  int err = OnFound("top", [&](dos::SearchRec& top) {
+    int before = OpenFds();
+    dos::SearchRec r;
+    std::set<std::string> seen;
+    for (int e = dos::FindFirstBelow(top, mask | dos::kNoStoredAttributes, r); e == dos::kOk;
+         e = dos::FindNext(r)) {
+      dos::LongName name;
+      EXPECT_EQ(dos::GetLongName(r, name), dos::kOk);
+      EXPECT_EQ(r.name, "");
+      seen.insert(name.id);
+      const uint8_t kinds = dos::kDirectory | dos::kReadOnly | dos::kHidden;
+      auto it = want.find(name.id);
+      if (it == want.end()) {
+        ADD_FAILURE() << "listed: " << name.id;
+        continue;
+      }
+      EXPECT_EQ(r.size, it->second.size) << name.id;
+      EXPECT_EQ(r.attr & kinds, it->second.attr) << name.id;
+      EXPECT_EQ(r.link, it->second.link) << name.id;
+      // Only the calls that need no name work on what it found.
+      EXPECT_EQ(dos::RmDirFound(r), dos::kAccessDenied) << name.id;
+      EXPECT_EQ(dos::SetAttrFound(r, 0), dos::kAccessDenied) << name.id;
+      dos::SearchRec below;
+      int inner = dos::FindFirstBelow(r, mask, below);
+      if (name.id == "sub") {
+        EXPECT_EQ(inner, dos::kOk);
+        dos::LongName deep;
+        dos::GetLongName(below, deep);
+        EXPECT_EQ(deep.id, "deep.txt");
+        EXPECT_EQ(below.size, 3u);
+        EXPECT_EQ(dos::FindNext(below), dos::kNoMoreFiles);
+      } else {
+        EXPECT_EQ(inner, name.id == "empty" ? dos::kNoMoreFiles : dos::kPathNotFound) << name.id;
+      }
+    }
+    EXPECT_EQ(seen.size(), want.size());
+    EXPECT_EQ(OpenFds(), before) << "every search below closed its directory";
+    return dos::kOk;
+  });
+  EXPECT_EQ(err, dos::kOk);
+  // Not on "." and "..", nor on a search that has ended.
+  dos::SearchRec r, below;
+  ASSERT_EQ(dos::FindFirst("D:\\TOP\\*.*", dos::kDirectory, r), dos::kOk);
+  EXPECT_EQ(r.name, ".");
+  EXPECT_EQ(dos::FindFirstBelow(r, mask, below), dos::kPathNotFound);
+  dos::FindClose(r);
+  EXPECT_EQ(dos::FindFirstBelow(r, mask, below), dos::kNoMoreFiles);
 }
 
 // Tables keep their directories open for their searches, but not without bound: a walk
