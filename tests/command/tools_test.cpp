@@ -177,4 +177,47 @@ TEST_F(CommandTest, LcopyKeepsExactNamesModesAndHolesAndFailsLoudly) {
   EXPECT_EQ(status, 0);
 }
 
+TEST_F(CommandTest, LcopyOfAFullDirectoryKeepsListingOrderAndReplacesAnOldCopyWhole) {
+  // More files in one directory than the copy keeps in flight, and one in a subdirectory.
+  constexpr int kFiles = 700;
+  std::string expected;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    Write(C(std::string("src/big/") + name), std::string("first ") + name);
+    expected += std::string("C:\\SRC\\BIG\\") + name + "\n";
+  }
+  Write(C("src/big/sub/last.txt"), "last");
+  expected += "C:\\SRC\\BIG\\SUB\\LAST.TXT\n";
+  std::filesystem::create_directories(D("dst"));
+
+  auto r = Run("LCOPY C:\\SRC\\BIG D:\\DST /R");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Lf(r.out), expected + "      701 File(s) copied\n");
+
+  // Again over the copy with new contents: each file replaced whole, a read-only one
+  // refused and left as it was, and no name of the copy's own left behind.
+  for (int i = 0; i < kFiles; i += 100) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    Write(C(std::string("src/big/") + name), "second");
+  }
+  chmod(D("dst/big/F100.TXT").c_str(), 0444);
+  auto again = Run("LCOPY C:\\SRC\\BIG D:\\DST /R");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(Lf(again.out).find("Cannot create D:\\DST\\BIG\\F100.TXT\n"), std::string::npos)
+      << again.out;
+  EXPECT_NE(Lf(again.out).find("      700 File(s) copied\n"), std::string::npos) << again.out;
+  EXPECT_EQ(Read(D("dst/big/F000.TXT")), "second");
+  EXPECT_EQ(Read(D("dst/big/F600.TXT")), "second");
+  EXPECT_EQ(Read(D("dst/big/F100.TXT")), "first F100.TXT");
+  EXPECT_EQ(Read(D("dst/big/F101.TXT")), "first F101.TXT");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(D("dst/big"))) {
+    ++entries;
+    EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+  }
+  EXPECT_EQ(entries, kFiles + 1);
+}
+
 }  // namespace

@@ -103,6 +103,21 @@ std::string SideName() {
   return name;
 }
 
+// Gives the unnamed file `fd` the name `name` in `dirFd`. By the handle itself where the
+// kernel lets its opener do that, which spares the lookup of its /proc entry; otherwise
+// by that entry. False with errno set when it cannot.
+bool LinkUnnamed(int fd, int dirFd, const std::string& name) {
+  static std::atomic<bool> byHandle = true;
+  if (byHandle.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    byHandle.store(false, std::memory_order_relaxed);
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // One file; "" when it is in place, else the message.
 std::string CopyOneFile(int fromFd, int toFd, const std::string& name, const std::string& dosFrom,
                         const std::string& dosTo, bool follow) {
@@ -142,12 +157,10 @@ std::string CopyOneFile(int fromFd, int toFd, const std::string& name, const std
   }
   bool placed = false;
   if (side.empty()) {
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
-    placed = linkat(AT_FDCWD, proc, toFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    placed = LinkUnnamed(out, toFd, name);
     if (!placed && errno == EEXIST) {
       side = SideName();
-      if (linkat(AT_FDCWD, proc, toFd, side.c_str(), AT_SYMLINK_FOLLOW) != 0) side.clear();
+      if (!LinkUnnamed(out, toFd, side)) side.clear();
     }
   }
   if (!placed && !side.empty()) {
@@ -184,7 +197,6 @@ std::string CopyOneLink(int fromFd, int toFd, const std::string& name, const std
 // The directories of a tree being copied, open while any of their work is pending.
 struct DirPair {
   int from = -1, to = -1;
-  int worker = -1;  // the worker copying into it now: one per directory
   ~DirPair() {
     if (from >= 0) close(from);
     if (to >= 0) close(to);
@@ -215,7 +227,7 @@ class Copier::Queue {
   explicit Queue(Copier& copier) : copier_(copier) {
     unsigned cores = std::thread::hardware_concurrency();
     unsigned workers = std::clamp(cores, 1u, kMaxWorkers);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this, i] { Work(int(i)); });
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~Queue() {
     Publish(true);
@@ -238,7 +250,7 @@ class Copier::Queue {
   }
 
  private:
-  static constexpr unsigned kMaxWorkers = 2;  // the file system serialises more
+  static constexpr unsigned kMaxWorkers = 3;  // more spend CPU for little wall time
   static constexpr size_t kWindow = 512;      // tasks ahead of the lines: memory, open dirs
   static constexpr size_t kBatch = 32;        // tasks handed over at once
   static constexpr size_t kTake = 8;          // tasks a worker takes at once
@@ -269,17 +281,14 @@ class Copier::Queue {
     Report(finished);
   }
 
-  // Each worker copies into a directory no other worker is in: files of one directory
-  // contend for its lock in the file system, files of two directories do not.
-  void Work(int self) {
+  // Each worker takes the next few files of one directory: the ones before them are taken
+  // by others, so the lines wait on as little as can be.
+  void Work() {
     std::unique_lock lock(mutex_);
     Task* taken[kTake];
     size_t count = 0;
     for (;;) {
-      for (size_t i = 0; i < count; ++i) {
-        taken[i]->done = true;
-        taken[i]->dirs->worker = -1;
-      }
+      for (size_t i = 0; i < count; ++i) taken[i]->done = true;
       if (count > 0 && waiting_) front_.notify_one();
       count = 0;
       while (open_ < tasks_.size() && (tasks_[open_]->taken || tasks_[open_]->done)) ++open_;
@@ -287,13 +296,10 @@ class Copier::Queue {
       for (size_t i = open_; i < tasks_.size() && count < kTake; ++i) {
         Task* task = tasks_[i].get();
         if (task->taken || task->done) continue;
-        if (!dir) {
-          if (task->dirs->worker >= 0) continue;
+        if (!dir)
           dir = task->dirs.get();
-          dir->worker = self;
-        } else if (task->dirs.get() != dir) {
+        else if (task->dirs.get() != dir)
           break;
-        }
         task->taken = true;
         taken[count++] = task;
       }
