@@ -19,7 +19,12 @@
 namespace dos::detail {
 namespace {
 
+// The cache holds at most this many tables and about this many bytes of them, beyond the
+// tables searches and walks hold (those stay whatever they cost: dropping one would free
+// nothing, and its directory would be listed again). A walk over any number of files so
+// holds about the same memory.
 constexpr size_t kMaxTables = 512;
+constexpr size_t kCacheBytes = size_t(4) << 20;
 // File systems stamp directories with a coarse clock: a change in the same tick as the
 // listing leaves the time unchanged, so a table that young is listed again when used.
 // Our own changes update a table in place and make it trusted again, so a copy into a
@@ -32,27 +37,40 @@ uint64_t g_useClock = 0;
 uint64_t g_generation = 0;
 
 // The tables whose aliases and ".EXE" views creation gives back (a file created under such
-// a name gets the host name behind it), newest first. They are the most recent tables
-// that gave such names: at least kMinGivers of them, and beyond those no more than
-// kGiverNames names in all, so a walk over millions of aliased names holds a bounded
-// number, while a name any recent listing gave is still known.
-constexpr size_t kMinGivers = 4;
+// a name gets the host name behind it), most recently listed first. The newest is kept
+// whatever its size, the ones after it while they hold no more than kGiverBytes in all,
+// so a walk over millions of aliased names holds a bounded part of them, while a name a
+// recent listing gave is still known.
 constexpr size_t kMaxGivers = 64;
-constexpr size_t kGiverNames = 32768;
+constexpr size_t kGiverBytes = size_t(1) << 20;
 auto& g_givers = *new std::deque<std::shared_ptr<DirTable>>;
 
 void MakeGiver(DirTable& t) {
-  if (t.giver) return;
+  t.gives = true;
+  if (t.giver) {
+    if (g_givers.front().get() == &t) return;
+    g_givers.erase(std::find_if(g_givers.begin(), g_givers.end(),
+                                [&](const auto& g) { return g.get() == &t; }));
+  }
   t.giver = true;
   g_givers.push_front(t.shared_from_this());
-  size_t names = 0, kept = 0;
-  auto it = g_givers.begin();
-  for (; it != g_givers.end() && kept < kMaxGivers; ++it, ++kept) {
-    names += (*it)->entries.size();
-    if (kept >= kMinGivers && names > kGiverNames) break;
+  size_t bytes = 0;
+  auto it = g_givers.begin() + 1;
+  for (; it != g_givers.end() && size_t(it - g_givers.begin()) < kMaxGivers; ++it) {
+    bytes += (*it)->Bytes();
+    if (bytes > kGiverBytes) break;
   }
   for (auto j = it; j != g_givers.end(); ++j) (*j)->giver = false;
   g_givers.erase(it, g_givers.end());
+}
+
+// Bytes a string holds outside itself: libstdc++ keeps up to 15 characters inside.
+size_t OutsideBytes(const std::string& s) {
+  return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
+
+size_t NameBytes(const DirEntry& e) {
+  return OutsideBytes(e.hostName) + OutsideBytes(e.dosName);
 }
 
 // A record of getdents64.
@@ -368,17 +386,41 @@ std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
     close(fd);
     return nullptr;
   }
+  // The vector grew by doubling: a table kept for long holds only its entries.
+  if (t->entries.capacity() - t->entries.size() > t->entries.size() / 8) t->entries.shrink_to_fit();
   KeepDescriptor(*t, fd);
   AssignNames(*t);
+  for (const DirEntry& e : t->entries) t->nameBytes += NameBytes(e);
   return t;
 }
 
-void EvictIfFull() {
-  if (g_tables.size() < kMaxTables) return;
-  auto oldest = g_tables.begin();
-  for (auto it = g_tables.begin(); it != g_tables.end(); ++it)
-    if (it->second->lastUse < oldest->second->lastUse) oldest = it;
-  g_tables.erase(oldest);
+// Makes room for a new table of `incoming` bytes: beyond the bounds, the least recently
+// used tables go, down to three quarters of the bounds, so a walk trims the cache once
+// every so many directories and not at each. The kKeptTables most recently used stay
+// whatever their size: a walk comes back to its parent directories for each directory
+// it enters, and listing a big one again for each would cost far more than it holds.
+constexpr size_t kKeptTables = 8;
+
+void MakeRoom(size_t incoming) {
+  size_t total = incoming;
+  for (const auto& [dir, t] : g_tables) total += t->Bytes();
+  if (g_tables.size() < kMaxTables && total <= kCacheBytes) return;
+  using Slot = std::remove_reference_t<decltype(g_tables)>::iterator;
+  std::vector<Slot> byUse;
+  byUse.reserve(g_tables.size());
+  for (auto it = g_tables.begin(); it != g_tables.end(); ++it) byUse.push_back(it);
+  std::sort(byUse.begin(), byUse.end(),
+            [](Slot a, Slot b) { return a->second->lastUse < b->second->lastUse; });
+  size_t count = g_tables.size() + 1;
+  size_t evictable = byUse.size() > kKeptTables ? byUse.size() - kKeptTables : 0;
+  for (size_t i = 0; i < evictable; ++i) {
+    if (count <= kMaxTables * 3 / 4 && total <= kCacheBytes * 3 / 4) break;
+    Slot it = byUse[i];
+    if (it->second->searchRefs > 0 || g_holds.count(it->first)) continue;
+    total -= it->second->Bytes();
+    --count;
+    g_tables.erase(it);
+  }
 }
 
 DirTable* Cached(const std::string& hostDir) {
@@ -475,11 +517,24 @@ std::shared_ptr<DirTable> DirTable::Copy() const {
   t->mtime = mtime;
   t->racy = racy;
   t->entries = entries;
+  t->nameBytes = nameBytes;
+  t->gives = gives;
   t->lastUse = lastUse;
   t->giver = false;
   t->order_ = order_;
   t->sorted_ = sorted_;
   return t;
+}
+
+size_t DirTable::Bytes() const {
+  // A node of a name index: its key and entry number, the link to the next and the hash.
+  constexpr size_t kNode = sizeof(NameIndex::value_type) + 2 * sizeof(void*);
+  size_t nodes = byDos_.size() + byHost_.size() + upperCount_.size();
+  size_t buckets = byDos_.bucket_count() + byHost_.bucket_count() + upperCount_.bucket_count();
+  // The host-name keys of two of the indexes are copies of long names.
+  size_t keys = nameBytes * (size_t(hostIndexed_) + size_t(upperCounted_));
+  return sizeof(DirTable) + entries.capacity() * sizeof(DirEntry) + nameBytes + keys +
+         nodes * kNode + buckets * sizeof(void*) + order_.capacity() * sizeof(uint32_t);
 }
 
 void DirTable::Changed() {
@@ -513,9 +568,13 @@ DirTable* GetDirTable(const std::string& hostDir, int& error) {
   if (!t) {
     auto built = Build(hostDir, error);
     if (!built) return nullptr;
-    EvictIfFull();
+    auto old = g_tables.find(hostDir);
+    if (old != g_tables.end()) g_tables.erase(old);
+    MakeRoom(built->Bytes());
     t = built.get();
     g_tables[hostDir] = std::move(built);
+  } else if (t->gives) {
+    MakeGiver(*t);  // in use again: its names are among the newest given
   }
   t->lastUse = ++g_useClock;
   return t;
@@ -573,6 +632,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
   t->ByDos().emplace(e.dosName, i);
   t->ByHost().emplace(e.hostName, i);
   ++t->UpperCount()[upper];
+  t->nameBytes += NameBytes(e);
   t->entries.push_back(std::move(e));
   t->Unsort();
   if (gives) MakeGiver(*t);
@@ -611,6 +671,7 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool r
     return;
   }
   t->UpperCount().erase(upper);
+  t->nameBytes -= NameBytes(e);
   t->ByDos().erase(e.dosName);
   t->ByHost().erase(it);
   uint32_t last = uint32_t(t->entries.size() - 1);
@@ -694,6 +755,9 @@ void ForgetDir(const std::string& hostDir) {
 }
 
 bool HostNameGiven(std::string_view dosName, std::string& hostName, bool& executable) {
+  // Only aliases and ".EXE" views are given: any other name needs no look at the tables.
+  bool exe = dosName.size() > 4 && dosName.substr(dosName.size() - 4) == ".EXE";
+  if (!exe && dosName.find('~') == std::string_view::npos) return false;
   for (const auto& t : g_givers) {
     const DirEntry* e = t->FindDos(dosName);
     if (!e) continue;

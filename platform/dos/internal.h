@@ -81,8 +81,10 @@ struct DirTable : std::enable_shared_from_this<DirTable> {
   std::vector<DirEntry> entries;
   uint64_t lastUse = 0;
   int searchRefs = 0;
-  bool giver = false;  // among the recent tables whose names creation gives back
-  int fd = -1;         // the directory, kept open for the searches of the table (or -1)
+  bool gives = false;    // holds an alias or an ".EXE" view
+  bool giver = false;    // among the recent tables whose names creation gives back
+  int fd = -1;           // the directory, kept open for the searches of the table (or -1)
+  size_t nameBytes = 0;  // names too long to be held inside their strings, in bytes
 
   DirTable() = default;
   DirTable(const DirTable&) = delete;
@@ -107,6 +109,7 @@ struct DirTable : std::enable_shared_from_this<DirTable> {
   void Changed();           // entries renamed: the lazy parts are rebuilt when needed
   std::shared_ptr<DirTable> Copy() const;  // the listing and its order, indexes rebuilt lazily
   void Unsort() { sorted_ = false; }       // entries added or removed, indexes kept up to date
+  size_t Bytes() const;                    // what the table holds in memory, about
 
  private:
   NameIndex byDos_, byHost_, upperCount_;

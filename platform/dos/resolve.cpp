@@ -30,8 +30,22 @@ struct ResolvedDir {
   ino_t inode;
   uint64_t generation;
 };
-constexpr size_t kMaxResolvedDirs = 4096;
+// A walk needs the directories on its way down; when the map is full it starts again,
+// and the next walk from the root puts back each directory it passes.
+constexpr size_t kMaxResolvedDirs = 256;
 auto& g_resolvedDirs = *new std::unordered_map<std::string, ResolvedDir>;
+
+// Notes that the DOS directory `key` (its first `count` names in `names`) is `hostDir`.
+void RememberDir(std::string_view key, const std::string& hostDir,
+                 const std::vector<std::string>& names, size_t count, const DirTable& t) {
+  if (g_resolvedDirs.size() >= kMaxResolvedDirs) g_resolvedDirs.clear();
+  ResolvedDir& r = g_resolvedDirs[std::string(key)];
+  r.hostDir = hostDir;
+  r.names.assign(names.begin(), names.begin() + long(count));
+  r.device = t.device;
+  r.inode = t.inode;
+  r.generation = DirGeneration();
+}
 
 int FirstMapped() {
   for (int d = 2; d < 26; ++d)
@@ -217,6 +231,8 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
     for (size_t i = start; i < dirCount; ++i) {
       DirTable* d = GetDirTable(host, err);
       if (!d) return err == EACCES ? kAccessDenied : kPathNotFound;
+      if (i > start)
+        RememberDir(std::string_view(key).substr(0, keyEnds[i - 1]), host, parts, i, *d);
       const DirEntry* e = d->FindDos(parts[i]);
       if (!e) e = d->FindHost(HostNameForNew(parts[i]));
       if (!e || !IsDirEntry(host, *e)) return kPathNotFound;
@@ -225,15 +241,7 @@ int Resolve(std::string_view path, Resolved& out, bool wildcards) {
     }
     t = GetDirTable(host, err);
     if (!t) return err == EACCES ? kAccessDenied : kPathNotFound;
-    if (dirCount > 0) {
-      if (g_resolvedDirs.size() >= kMaxResolvedDirs) g_resolvedDirs.clear();
-      ResolvedDir& r = g_resolvedDirs[key];
-      r.hostDir = host;
-      r.names.assign(parts.begin(), parts.begin() + long(dirCount));
-      r.device = t->device;
-      r.inode = t->inode;
-      r.generation = DirGeneration();
-    }
+    if (dirCount > 0) RememberDir(key, host, parts, dirCount, *t);
   }
   out.hostDir = host;
   out.table = t;
