@@ -19,12 +19,10 @@
 namespace dos::detail {
 namespace {
 
-// The cache holds at most this many tables and about this many bytes of them, beyond the
-// tables searches and walks hold (those stay whatever they cost: dropping one would free
-// nothing, and its directory would be listed again). A walk over any number of files so
-// holds about the same memory.
+// The cache holds at most this many tables, and about kCacheBytes of them. The tables
+// searches and walks hold stay whatever they cost: dropping one would free nothing, and
+// its directory would be listed again.
 constexpr size_t kMaxTables = 512;
-constexpr size_t kCacheBytes = size_t(4) << 20;
 // File systems stamp directories with a coarse clock: a change in the same tick as the
 // listing leaves the time unchanged, so a table that young is listed again when used.
 // Our own changes update a table in place and make it trusted again, so a copy into a
@@ -402,8 +400,7 @@ std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
 constexpr size_t kKeptTables = 8;
 
 void MakeRoom(size_t incoming) {
-  size_t total = incoming;
-  for (const auto& [dir, t] : g_tables) total += t->Bytes();
+  size_t total = incoming + CachedBytes();
   if (g_tables.size() < kMaxTables && total <= kCacheBytes) return;
   using Slot = std::remove_reference_t<decltype(g_tables)>::iterator;
   std::vector<Slot> byUse;
@@ -731,6 +728,12 @@ void DropTable(const std::string& hostDir, bool entriesOnly) {
     return;
   }
   g_tables.erase(hostDir);
+}
+
+size_t CachedBytes() {
+  size_t total = 0;
+  for (const auto& [dir, t] : g_tables) total += t->Bytes();
+  return total;
 }
 
 DirTable* CachedDirTable(const std::string& hostDir) {

@@ -125,6 +125,11 @@ DirTable* GetDirTable(const std::string& hostDir, int& error);
 // and without DOS names, in the host's order, for walks that need no names. Not cached.
 // Null with `error` (errno) set.
 std::shared_ptr<DirTable> ListUnnamed(int fd, int& error);
+// The cache holds about this many bytes of tables beyond the few most recently used and
+// the ones searches and walks hold, so a walk over any number of files holds about the
+// same memory.
+constexpr size_t kCacheBytes = size_t(4) << 20;
+size_t CachedBytes();  // what the cached tables hold, about
 // Our own change of a directory: the cached table follows it without a new listing.
 // knownType: DT_REG for a new plain file, DT_DIR for a new directory, DT_UNKNOWN to look.
 void NoteAdded(const std::string& hostDir, const std::string& hostName,

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_path.h"
+#include "platform/dos/internal.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -199,6 +202,46 @@ TEST(DirCache, GivenNamesAreBoundedAndTheRecentOnesKept) {
   ASSERT_EQ(dos::Create("E:\\" + last, 0, h), dos::kOk);
   dos::Close(h);
   EXPECT_TRUE(drives.Dir('E').Exists("Last Long Name.txt"));
+}
+
+// A walk over more directories than the cache holds keeps its memory, and a directory
+// whose table was dropped and listed again keeps every name it had: aliases with their
+// numbers, case twins, ".EXE" views.
+TEST(DirCache, AWalkKeepsTheCacheBoundedAndDroppedTablesTheirNames) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  for (const char* n : {"Long Name One.txt", "long name one.txt", "LONG NAME ONE.TXT", "Foo.txt",
+                        "FOO.TXT", "x.y.z.txt", "Ünïcode naïve.md", "tool"})
+    d.Write(std::string("first/") + n, "");
+  chmod(d.Path("first/tool").c_str(), 0755);
+  usleep(100000);  // past the coarse clock tick of the last change
+  auto before = Listing("D:\\FIRST");
+  ASSERT_EQ(before.size(), 10u);  // "." and ".." with them
+  ASSERT_TRUE(before.count("TOOL.EXE"));
+
+  // Each table holds some 18 kB of long names and their indexes: together more than
+  // the bound, fewer tables than the cache may count.
+  const int kDirs = 400, kFiles = 60;
+  std::string longTail(150, 'n');
+  for (int i = 0; i < kDirs; ++i) {
+    std::string dir = d.Path("many/d" + std::to_string(i));
+    std::filesystem::create_directories(dir);
+    for (int f = 0; f < kFiles; ++f) {
+      int fd = open((dir + "/File " + std::to_string(f) + longTail).c_str(),
+                    O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+  }
+  size_t most = 0;
+  for (int i = 0; i < kDirs; ++i) {
+    ASSERT_EQ(Listing("D:\\MANY\\D" + std::to_string(i)).size(), size_t(kFiles) + 2);
+    most = std::max(most, dos::detail::CachedBytes());
+  }
+  // Indexes a table builds when first asked come on top until the next trim.
+  EXPECT_LE(most, dos::detail::kCacheBytes * 5 / 4);
+  EXPECT_EQ(dos::detail::CachedDirTable(d.Path("first")), nullptr) << "the walk pushed it out";
+  EXPECT_EQ(Listing("D:\\FIRST"), before);
 }
 
 TEST(DirCache, FiftyThousandEntriesListedAndFoundEach) {
