@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -82,14 +83,20 @@ int CopyThroughDrives(int in, int out, off_t size, Drive& from, Drive& to) {
   return kOk;
 }
 
+// The descriptor itself where the kernel lets us (privileged processes), which spares the
+// look-up of its /proc name; else that name.
+std::atomic<bool> g_linkByDescriptor{true};
+
 int LinkUnnamed(int fd, int toFd, const std::string& name) {
+  if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", toFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    g_linkByDescriptor.store(false, std::memory_order_relaxed);
+  }
   char proc[40];
   std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, proc, toFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  int e = errno;
-  // Without /proc, the descriptor itself (allowed to privileged processes only).
-  if (e == ENOENT && linkat(fd, "", toFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-  return e;
+  return errno;
 }
 
 // A named temporary's rename into a name no entry has.
