@@ -125,6 +125,7 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
 }  // namespace
 
 OpResult CopyTree(std::string_view source, std::string_view target, OpProgress& progress) {
+  std::vector<dos::DirHold> above = HoldPathTo(source), aboveTarget = HoldPathTo(target);
   ParallelCopies copies(progress);
   OpResult result = CopyOrMoveTree(source, target, progress, nullptr, &copies);
   if (result.ok()) result = copies.Reap(true);
@@ -133,6 +134,7 @@ OpResult CopyTree(std::string_view source, std::string_view target, OpProgress& 
 }
 
 OpResult MoveTree(std::string_view source, std::string_view target, OpProgress& progress) {
+  std::vector<dos::DirHold> above = HoldPathTo(source), aboveTarget = HoldPathTo(target);
   MoveBatch batch(target);
   OpResult result = CopyOrMoveTree(source, target, progress, &batch, nullptr);
   // Whatever was copied before a failure is made durable and its source erased: nothing

@@ -15,20 +15,6 @@ bool ErasesByDescriptor(const dos::SearchRec& rec) {
   return rec.link || !(rec.attr & (dos::kReadOnly | dos::kSystem));
 }
 
-// The directories on the way to a tree, from the drive's root to its parent, held while
-// the tree goes: every directory removed sends the next path back to the drive's root, and a
-// busy directory on the way (one others write in) would be listed again each time.
-std::vector<dos::DirHold> HoldPathTo(std::string_view dir) {
-  std::vector<dos::DirHold> holds;
-  std::string full;
-  if (dos::FullPath(dir, full) != dos::kOk) return holds;
-  for (size_t cut = full.find('\\'); cut != std::string::npos; cut = full.find('\\', cut + 1)) {
-    dos::DirHold hold;
-    if (dos::HoldDir(full.substr(0, cut + 1), hold) == dos::kOk) holds.push_back(hold);
-  }
-  return holds;
-}
-
 OpResult DeleteBelow(const std::string& d, OpProgress& progress) {
   // Held while its files go: the listing is used as it is, and dropped once at the end
   // instead of being stamped after every removed file.

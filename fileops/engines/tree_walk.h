@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dos.h"
 
@@ -46,6 +47,21 @@ bool ForEachEntry(const std::string& dir, Each each, uint8_t mask = kEveryEntry)
   }
   dos::FindClose(rec);
   return listed;
+}
+
+// The directories on the way to a tree, from the drive's root to its parent, held while a
+// walk works in the tree: every directory removed or made sends the next path back to the
+// drive's root, and a busy directory on the way (one others write in) would be listed again
+// each time.
+inline std::vector<dos::DirHold> HoldPathTo(std::string_view dir) {
+  std::vector<dos::DirHold> holds;
+  std::string full;
+  if (dos::FullPath(dir, full) != dos::kOk) return holds;
+  for (size_t cut = full.find('\\'); cut != std::string::npos; cut = full.find('\\', cut + 1)) {
+    dos::DirHold hold;
+    if (dos::HoldDir(full.substr(0, cut + 1), hold) == dos::kOk) holds.push_back(hold);
+  }
+  return holds;
 }
 
 }  // namespace krilmain
