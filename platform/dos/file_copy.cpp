@@ -83,22 +83,6 @@ int CopyThroughDrives(int in, int out, off_t size, Drive& from, Drive& to) {
   return kOk;
 }
 
-// The descriptor itself where the kernel lets us (privileged processes), which spares the
-// look-up of its /proc name; else that name.
-std::atomic<bool> g_linkByDescriptor{true};
-
-int LinkUnnamed(int fd, int toFd, const std::string& name) {
-  if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", toFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno != ENOENT && errno != EPERM) return errno;
-    g_linkByDescriptor.store(false, std::memory_order_relaxed);
-  }
-  char proc[40];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, proc, toFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  return errno;
-}
-
 // A named temporary's rename into a name no entry has.
 int RenameNew(int toFd, const std::string& side, const std::string& name) {
   if (renameat2(toFd, side.c_str(), toFd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -110,7 +94,23 @@ int RenameNew(int toFd, const std::string& side, const std::string& name) {
   return 0;
 }
 
+std::atomic<bool> g_linkByDescriptor{true};
+
 }  // namespace
+
+// The descriptor itself where the kernel lets its opener do that (privileged processes),
+// which spares the look-up of its /proc name; else that name.
+int LinkUnnamed(int fd, int toFd, const std::string& name) {
+  if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", toFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return errno;
+    g_linkByDescriptor.store(false, std::memory_order_relaxed);
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, toFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
 
 int CopyFileData(int in, int out, const struct stat& st, Drive* from, Drive* to) {
   if (st.st_size == 0) return kOk;

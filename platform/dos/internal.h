@@ -317,6 +317,10 @@ bool WriteNewDosAttribFd(int fd, uint8_t attr);
 int CopyFileData(int in, int out, const struct stat& st, Drive* from = nullptr,
                  Drive* to = nullptr);
 
+// Gives the unnamed file `fd` (O_TMPFILE) the name `name` in the directory `dirFd`: 0, or
+// the errno (EEXIST when the name is taken).
+int LinkUnnamed(int fd, int dirFd, const std::string& name);
+
 // What copying a file into a directory gave: kOk, or the error and whether it came from
 // the source (it could not be opened or read) rather than the target.
 struct FileCopyResult {

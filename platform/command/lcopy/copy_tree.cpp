@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
 
 namespace lcopy {
@@ -43,79 +44,12 @@ void CopyAttributes(int from, int to) {
   if (n > 0) fsetxattr(to, kAttributes, blob, size_t(n), 0);
 }
 
-// Bytes [from, to) at the same offsets, in the kernel where it can; 0 or an errno.
-int CopyRange(int in, int out, off_t from, off_t to) {
-  off_t inPos = from, outPos = from;
-  bool inKernel = true;
-  thread_local char buffer[1 << 17];
-  while (inPos < to) {
-    size_t want = size_t(to - inPos);
-    ssize_t n;
-    if (inKernel) {
-      n = copy_file_range(in, &inPos, out, &outPos, want, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        inKernel = false;
-        continue;
-      }
-    } else {
-      n = pread(in, buffer, std::min(want, sizeof buffer), inPos);
-      if (n > 0) {
-        for (ssize_t done = 0; done < n;) {
-          ssize_t w = pwrite(out, buffer + done, size_t(n - done), outPos);
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) return w < 0 ? errno : EIO;
-          done += w;
-          outPos += w;
-        }
-        inPos += n;
-      }
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) break;  // the source got shorter
-  }
-  return 0;
-}
-
-// The whole file; the holes of a sparse file stay holes.
-int CopyData(int in, int out, const struct stat& st) {
-  if (st.st_size == 0) return 0;
-  if (st.st_blocks * 512 >= st.st_size) return CopyRange(in, out, 0, st.st_size);
-  for (off_t pos = 0; pos < st.st_size;) {
-    off_t data = lseek(in, pos, SEEK_DATA);
-    if (data < 0) {
-      if (errno == ENXIO) break;  // only a hole follows
-      return CopyRange(in, out, pos, st.st_size);
-    }
-    off_t hole = lseek(in, data, SEEK_HOLE);
-    if (hole < 0 || hole > st.st_size) hole = st.st_size;
-    if (int err = CopyRange(in, out, data, hole)) return err;
-    pos = hole;
-  }
-  return ftruncate(out, st.st_size) == 0 ? 0 : errno;
-}
-
 // A name of our own beside the copy, for the rare file that must be renamed into place.
 std::string SideName() {
   static std::atomic<int> counter = 0;
   char name[40];
   std::snprintf(name, sizeof name, "$LC%05d.%d$$", int(getpid() % 100000), counter++);
   return name;
-}
-
-// Gives the unnamed file `fd` the name `name` in `dirFd`. By the handle itself where the
-// kernel lets its opener do that, which spares the lookup of its /proc entry; otherwise
-// by that entry. False with errno set when it cannot.
-bool LinkUnnamed(int fd, int dirFd, const std::string& name) {
-  static std::atomic<bool> byHandle = true;
-  if (byHandle.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
-    byHandle.store(false, std::memory_order_relaxed);
-  }
-  char proc[40];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  return linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // One file; "" when it is in place, else the message.
@@ -141,7 +75,9 @@ std::string CopyOneFile(int fromFd, int toFd, const std::string& name, const std
     close(in);
     return "Cannot create " + dosTo;
   }
-  int err = CopyData(in, out, st);
+  // The data at the same offsets, in the kernel where it can, the holes of a sparse file
+  // kept as holes.
+  int err = dos::detail::CopyFileData(in, out, st);
   if (!err) {
     CopyAttributes(in, out);
     timespec times[2] = {st.st_atim, st.st_mtim};
@@ -152,15 +88,14 @@ std::string CopyOneFile(int fromFd, int toFd, const std::string& name, const std
   if (err) {
     close(out);
     if (!side.empty()) unlinkat(toFd, side.c_str(), 0);
-    return err == ENOSPC || err == EDQUOT ? "Insufficient disk space - " + dosTo
-                                          : "Cannot write " + dosTo;
+    return err == dos::kDiskFull ? "Insufficient disk space - " + dosTo : "Cannot write " + dosTo;
   }
   bool placed = false;
   if (side.empty()) {
-    placed = LinkUnnamed(out, toFd, name);
+    placed = dos::detail::LinkUnnamed(out, toFd, name) == 0;
     if (!placed && errno == EEXIST) {
       side = SideName();
-      if (!LinkUnnamed(out, toFd, side)) side.clear();
+      if (dos::detail::LinkUnnamed(out, toFd, side) != 0) side.clear();
     }
   }
   if (!placed && !side.empty()) {
