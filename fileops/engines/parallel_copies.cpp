@@ -26,10 +26,14 @@ OpResult ParallelCopies::Add(const dos::SearchRec& rec,
     if (room_ < size) return OpResult::Fail(kOpNoSpace, *target + rec.name);
   }
   room_ -= size;
-  while (copier_.Pending() >= kInFlight) {
-    bool took = false;
-    OpResult done = TakeOne(true, took);
-    if (!done.ok()) return done;
+  // A full window is let down to half before more is given: the walk then sleeps through
+  // many copies instead of waking for each.
+  if (copier_.Pending() >= kInFlight) {
+    while (copier_.Pending() > kInFlight / 2) {
+      bool took = false;
+      OpResult done = TakeOne(true, took);
+      if (!done.ok()) return done;
+    }
   }
   if (copier_.Add(rec, *target) != dos::kOk) return OpResult::Fail(kOpWrite, *target + rec.name);
   items_.push_back({source, target, rec.name});

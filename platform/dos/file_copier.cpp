@@ -26,7 +26,9 @@ namespace {
 // creation of names, and the walk itself must keep up.
 constexpr unsigned kMaxWorkers = 3;
 // Files a worker takes at once: one lock round for several copies.
-constexpr size_t kTake = 4;
+constexpr size_t kTake = 8;
+// Files the caller hands over at once: one lock round and wake-up for several.
+constexpr size_t kBatch = 16;
 
 // A source and a target directory, open while files of theirs are queued. The target is
 // held, so that our own entries there are taken in without looking at it while the
@@ -67,6 +69,10 @@ struct FileCopier::Impl {
   bool closing = false;
   std::vector<std::thread> threads;
 
+  // The caller's own: files given but not handed over yet, and all those not taken back.
+  std::vector<std::unique_ptr<Job>> staged;
+  size_t pending = 0;
+
   // The pair of the last file given, and what it was made for.
   std::shared_ptr<Pair> pair;
   std::string pairSource, pairTarget;
@@ -83,7 +89,20 @@ struct FileCopier::Impl {
     jobs.clear();
   }
 
+  void Publish() {
+    if (staged.empty()) return;
+    std::lock_guard lock(mutex);
+    for (auto& job : staged) jobs.push_back(std::move(job));
+    staged.clear();
+    if (idle > 0) work.notify_all();
+  }
+
   void Cancel() {
+    for (auto& job : staged) {
+      job->state = Job::kDone;
+      job->result.skipped = true;
+    }
+    Publish();
     std::lock_guard lock(mutex);
     for (size_t i = begun; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
@@ -123,7 +142,8 @@ struct FileCopier::Impl {
       for (size_t i = 0; i < count; ++i) Run(*taken[i]);
       lock.lock();
       for (size_t i = 0; i < count; ++i) taken[i]->state = Job::kDone;
-      if (waiting) finished.notify_one();
+      // The caller waits for the oldest file only.
+      if (waiting && jobs.front()->state == Job::kDone) finished.notify_one();
     }
   }
 
@@ -173,24 +193,26 @@ struct FileCopier::Impl {
     job->pair = pair;
     job->name = s->table->entries[item].hostName;
     job->follow = rec.link;
+    ++pending;
     // A drive that fails on purpose gets its files one at a time, in order.
-    if (pair->fromDrive) {
+    bool atOnce = pair->fromDrive != nullptr;
+    if (atOnce) {
       Run(*job);
       job->state = Job::kDone;
     } else if (threads.empty()) {
       StartWorkers();
     }
-    std::lock_guard lock(mutex);
-    jobs.push_back(std::move(job));
-    if (idle > 0) work.notify_one();
+    staged.push_back(std::move(job));
+    if (atOnce || staged.size() >= kBatch) Publish();
     return kOk;
   }
 
   bool Next(CopyResult& result, bool wait) {
+    if (wait) Publish();
     std::unique_ptr<Job> front;
     {
       std::unique_lock lock(mutex);
-      if (jobs.empty()) return false;
+      if (jobs.empty()) return false;  // none, or all still with the caller
       while (jobs.front()->state != Job::kDone) {
         if (!wait) return false;
         waiting = true;
@@ -201,6 +223,7 @@ struct FileCopier::Impl {
       jobs.pop_front();
       if (begun > 0) --begun;
     }
+    --pending;
     result = front->result;
     // The last file of a pair lets its directories go, here in the caller's thread.
     return true;
@@ -215,8 +238,7 @@ int FileCopier::Add(const SearchRec& rec, std::string_view targetDir) {
 }
 
 size_t FileCopier::Pending() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->jobs.size();
+  return impl_->pending;
 }
 
 bool FileCopier::Next(CopyResult& result, bool wait) {
