@@ -14,6 +14,7 @@
 #include "fileops/engines/copy_engine.h"
 #include "fileops/engines/tree_engine.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/drive_table.h"
 #include "platform/pc/headless.h"
 
 using namespace krilmain;
@@ -24,7 +25,12 @@ namespace fileopsbench {
 
 void StartPc() {
   static bool started = false;
-  if (!started) pc::headless::Start();
+  if (!started) {
+    pc::headless::Start();
+    // The data lies under C:, the host's root: no other drive, so no home folder or mount
+    // points are looked for before the timed work.
+    dos::SetDriveTable({{'C', "/", false}});
+  }
   started = true;
 }
 
