@@ -113,6 +113,14 @@ int EngineCopyTree(const std::string& source, const std::string& target) {
   return CopyTree(DosPath(source), DosPath(target), progress).code;
 }
 
+int EngineMoveTree(const std::string& source, const std::string& target) {
+  if (dos::MkDir(DosPath(target)) != dos::kOk) return kOpMakeDir;
+  OpProgress progress;
+  OpResult result = MoveTree(DosPath(source), DosPath(target), progress);
+  if (result.ok() && dos::RmDir(DosPath(source)) != dos::kOk) return kOpDelete;
+  return result.code;
+}
+
 int EngineDeleteTree(const std::string& tree) {
   OpProgress progress;
   OpResult result = DeleteTree(DosPath(tree), progress);

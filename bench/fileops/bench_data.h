@@ -26,6 +26,8 @@ int RunProgram(const std::vector<std::string>& argv);
 // The engines; they return the result code (0 on success).
 int EngineCopyFile(const std::string& file, const std::string& dir);
 int EngineCopyTree(const std::string& source, const std::string& target);
+// The tree moved into a new directory `target` (made here), its emptied source removed.
+int EngineMoveTree(const std::string& source, const std::string& target);
 int EngineDeleteTree(const std::string& tree);
 uint64_t EngineCount(const std::string& tree);
 

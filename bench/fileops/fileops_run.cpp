@@ -1,5 +1,5 @@
 // One file operation as a whole process, to be timed and measured from outside against
-// the GNU tools: copy FILE DIR, copytree SRC DST, delete TREE, count TREE, and
+// the GNU tools: copy FILE DIR, copytree SRC DST, movetree SRC DST, delete TREE, count TREE, and
 // make TREE FILES DIRS to build a test tree.
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +11,14 @@ using namespace fileopsbench;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: fileops_run copy|copytree|delete|count|make ...\n");
+    std::fprintf(stderr, "usage: fileops_run copy|copytree|movetree|delete|count|make ...\n");
     return 2;
   }
   std::string verb = argv[1];
   StartPc();
   if (verb == "copy" && argc == 4) return EngineCopyFile(argv[2], argv[3]) ? 1 : 0;
   if (verb == "copytree" && argc == 4) return EngineCopyTree(argv[2], argv[3]) ? 1 : 0;
+  if (verb == "movetree" && argc == 4) return EngineMoveTree(argv[2], argv[3]) ? 1 : 0;
   if (verb == "delete" && argc == 3) return EngineDeleteTree(argv[2]) ? 1 : 0;
   if (verb == "count" && argc == 3) {
     std::printf("%llu\n", static_cast<unsigned long long>(EngineCount(argv[2])));

@@ -139,7 +139,7 @@ OpResult CopyFileKnown(std::string_view source, std::string_view target, std::st
 
 OpResult MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
                     int64_t size, bool link, int attr, OpProgress& progress, MoveBatch* batch,
-                    bool targetNew, bool asked) {
+                    bool targetNew, bool asked, bool* copied) {
   const std::string from = Join(source, name), to = Join(target, name);
   if (!targetNew && SameFile(from, to)) return OpResult::Fail(kOpWrite, to);
   // Within one file system a rename gives what copying and erasing would: the same data,
@@ -163,6 +163,7 @@ OpResult MoveFileAs(std::string_view source, std::string_view target, std::strin
       }
     }
   }
+  if (copied) *copied = true;
   OpResult r = CopyFileKnown(source, target, name, attr, targetNew, progress, asked);
   if (!r.ok()) return r;
   uint8_t sourceAttr = 0;

@@ -53,8 +53,9 @@ OpResult CopyFileKnown(std::string_view source, std::string_view target, std::st
                        int sourceAttr, bool targetNew, OpProgress& progress, bool asked = false);
 // MoveFile for a walk that knows whether the source is a symbolic link and its attributes,
 // and whether the target directory is one it made itself.
+// `copied` (when given) tells whether the file had to be copied, as across file systems.
 OpResult MoveFileAs(std::string_view source, std::string_view target, std::string_view name,
                     int64_t size, bool link, int attr, OpProgress& progress, MoveBatch* batch,
-                    bool targetNew, bool asked);
+                    bool targetNew, bool asked, bool* copied = nullptr);
 
 }  // namespace krilmain

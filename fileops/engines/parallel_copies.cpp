@@ -1,5 +1,7 @@
 #include "fileops/engines/parallel_copies.h"
 
+#include "fileops/engines/move_batch.h"
+
 namespace krilmain {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr size_t kInFlight = 256;
 
 OpResult ParallelCopies::Add(const dos::SearchRec& rec,
                              const std::shared_ptr<const std::string>& source,
-                             const std::shared_ptr<const std::string>& target) {
+                             const std::shared_ptr<const std::string>& target, uint8_t attr) {
   const int64_t size = static_cast<int64_t>(rec.size);
   if (roomDir_ != target) {
     roomDir_ = target;
@@ -36,7 +38,7 @@ OpResult ParallelCopies::Add(const dos::SearchRec& rec,
     }
   }
   if (copier_.Add(rec, *target) != dos::kOk) return OpResult::Fail(kOpWrite, *target + rec.name);
-  items_.push_back({source, target, rec.name});
+  items_.push_back({source, target, rec.name, attr});
   return Reap(false);
 }
 
@@ -50,6 +52,10 @@ OpResult ParallelCopies::TakeOne(bool wait, bool& took) {
   if (r.error != dos::kOk)
     return OpResult::Fail(r.sourceFailed ? kOpRead : kOpWrite,
                           (r.sourceFailed ? *item.source : *item.target) + item.name);
+  if (batch_) {
+    OpResult later = batch_->EraseLater(*item.source + item.name, item.attr, false);
+    if (!later.ok()) return later;
+  }
   progress_.done += static_cast<int64_t>(r.bytes);
   if (!Step(progress_)) return OpResult::Fail(kOpStopped, *item.source + item.name);
   return {};
@@ -65,8 +71,13 @@ OpResult ParallelCopies::Reap(bool all) {
 
 void ParallelCopies::Abandon() {
   copier_.Cancel();
-  dos::CopyResult ignored;
-  while (copier_.Next(ignored, true)) items_.pop_front();
+  dos::CopyResult r;
+  while (copier_.Next(r, true)) {
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    if (batch_ && !r.skipped && r.error == dos::kOk)
+      batch_->EraseLater(*item.source + item.name, item.attr, false);
+  }
 }
 
 }  // namespace krilmain

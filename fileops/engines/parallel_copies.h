@@ -2,7 +2,8 @@
 // taken back in it, each then counted in the progress, so the bar stays exact and the
 // first failure in that order is the copy's. The free space of a target directory is
 // asked once and counted down by what is given; only a file that would not fit waits for
-// everything before it and asks again.
+// everything before it and asks again. For a move across file systems each source waits
+// in the move's batch once its copy is in, to be erased when the batch is on disk.
 #pragma once
 
 #include <cstdint>
@@ -16,31 +17,38 @@
 
 namespace krilmain {
 
+class MoveBatch;
+
 class ParallelCopies {
  public:
-  explicit ParallelCopies(OpProgress& progress) : progress_(progress) {}
+  explicit ParallelCopies(OpProgress& progress, MoveBatch* batch = nullptr)
+      : progress_(progress), batch_(batch) {}
   ParallelCopies(const ParallelCopies&) = delete;
   ParallelCopies& operator=(const ParallelCopies&) = delete;
 
   // Copies the file the search `rec` of the directory `source` delivered last into
-  // `target`, a directory the walk made (both DOS paths ending in a backslash).
+  // `target`, a directory the walk made (both DOS paths ending in a backslash). A move's
+  // source goes to its batch with its attributes `attr`.
   OpResult Add(const dos::SearchRec& rec, const std::shared_ptr<const std::string>& source,
-               const std::shared_ptr<const std::string>& target);
+               const std::shared_ptr<const std::string>& target, uint8_t attr = 0);
   // Takes back what is done; with `all`, waits for everything given.
   OpResult Reap(bool all);
-  // After a failure or a stop: drops what was not begun and waits for what was.
+  // After a failure or a stop: drops what was not begun and waits for what was (a move's
+  // copies that got in still send their sources to the batch: nothing stays in two places).
   void Abandon();
 
  private:
   struct Item {
     std::shared_ptr<const std::string> source, target;
     std::string name;
+    uint8_t attr = 0;
   };
   // Takes back the oldest file given, waiting for it when `wait`; `took` false when none
   // was done.
   OpResult TakeOne(bool wait, bool& took);
 
   OpProgress& progress_;
+  MoveBatch* batch_;
   dos::FileCopier copier_;
   std::deque<Item> items_;
   std::shared_ptr<const std::string> roomDir_;  // the target whose free space room_ counts

@@ -34,6 +34,7 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
   // it makes there stay theirs while the copies of files come in beside them.
   dos::DirHold hold;
   dos::HoldDir(t, hold);
+  bool crossing = false;  // a move whose files here must be copied
   // The subdirectories made, by their source name and the name the copy has in its
   // listing; entered once the files of this directory are done.
   std::vector<std::pair<std::string, std::string>> subdirectories;
@@ -94,9 +95,15 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
           }
           return true;
         }
-        if (batch) {
-          result = MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr,
-                              progress, batch, true, false);
+        if (batch && crossing && rec.size < kWorkerFileBytes) {
+          result = copies->Add(rec, sourceDir, targetDir, rec.attr);
+        } else if (batch) {
+          // The first file that cannot be renamed shows the directories on two file
+          // systems: the rest of the directory is copied as a tree copy's files are.
+          if (crossing) result = copies->Reap(true);
+          if (result.ok())
+            result = MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr,
+                                progress, batch, true, false, &crossing);
         } else if (!rec.link && rec.size < kWorkerFileBytes) {
           result = copies->Add(rec, sourceDir, targetDir);
         } else {
@@ -115,7 +122,9 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
     result = CopyOrMoveTree(s + from, t + to, progress, batch, copies);
     if (!result.ok()) return result;
     if (batch) {
-      result = batch->RemoveDirLater(s + from);
+      // Its files' sources wait in the batch before the directory does.
+      result = copies->Reap(true);
+      if (result.ok()) result = batch->RemoveDirLater(s + from);
       if (!result.ok()) return result;
     }
   }
@@ -136,7 +145,10 @@ OpResult CopyTree(std::string_view source, std::string_view target, OpProgress& 
 OpResult MoveTree(std::string_view source, std::string_view target, OpProgress& progress) {
   std::vector<dos::DirHold> above = HoldPathTo(source), aboveTarget = HoldPathTo(target);
   MoveBatch batch(target);
-  OpResult result = CopyOrMoveTree(source, target, progress, &batch, nullptr);
+  ParallelCopies copies(progress, &batch);
+  OpResult result = CopyOrMoveTree(source, target, progress, &batch, &copies);
+  if (result.ok()) result = copies.Reap(true);
+  if (!result.ok()) copies.Abandon();
   // Whatever was copied before a failure is made durable and its source erased: nothing
   // is left in two places that need not be.
   OpResult finished = batch.Finish();

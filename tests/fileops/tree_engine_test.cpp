@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -190,6 +191,41 @@ TEST_F(TreeEngineTest, ACopyOfManyFilesEndsAtItsFirstFailureInOrder) {
       EXPECT_EQ(Read(copy + "/" + entry), Data(size(i), unsigned(i))) << entry;
     }
   }
+}
+
+// A move across file systems copies the files of a directory as a tree copy does once its
+// first file cannot be renamed. When it fails on the way every file is in one place only:
+// moved whole, or still where it was.
+TEST_F(TreeEngineTest, AMoveAcrossFileSystemsThatFailsLeavesEachFileInOnePlace) {
+  const std::string other = FaultyDrive('E');
+  constexpr int kFiles = 150, kBad = 75;
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%03d.dat", i);
+    return std::string(text);
+  };
+  for (int i = 0; i < kFiles; ++i) Write("many/" + name(i), Data(size_t(i * 7 + 1), unsigned(i)));
+  ASSERT_EQ(mkfifo(Host("many/f075.fif").c_str(), 0644), 0);
+  ASSERT_EQ(dos::MkDir("E:\\MOVED"), dos::kOk);
+  OpProgress progress;
+  OpResult result = MoveTree("C:\\MANY", "E:\\MOVED", progress);
+  EXPECT_EQ(result.code, kOpRead);
+  EXPECT_EQ(result.name, "C:\\MANY\\F075.FIF");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string moved = other + "/moved/" + name(i);
+    bool here = Exists("many/" + name(i)), there = access(moved.c_str(), F_OK) == 0;
+    EXPECT_NE(here, there) << name(i);
+    EXPECT_TRUE(there || i > kBad) << name(i) << " comes before the failure";
+    if (!there) continue;
+    std::string data;
+    if (FILE* f = fopen(moved.c_str(), "rb")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
+      fclose(f);
+    }
+    EXPECT_EQ(data, Data(size_t(i * 7 + 1), unsigned(i))) << name(i);
+  }
+  EXPECT_TRUE(Exists("many/f075.fif"));
 }
 
 TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
