@@ -33,6 +33,9 @@ class ParallelCopies {
                const std::shared_ptr<const std::string>& target, uint8_t attr = 0);
   // Takes back what is done; with `all`, waits for everything given.
   OpResult Reap(bool all);
+  // A file was written beside the workers' (a big one, copied by the walk itself): the
+  // free space is asked again before the next file.
+  void SpaceTaken() { roomDir_.reset(); }
   // After a failure or a stop: drops what was not begun and waits for what was (a move's
   // copies that got in still send their sources to the batch: nothing stays in two places).
   void Abandon();

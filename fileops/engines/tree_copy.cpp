@@ -104,12 +104,14 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
           if (result.ok())
             result = MoveFileAs(s, t, rec.name, static_cast<int64_t>(rec.size), rec.link, rec.attr,
                                 progress, batch, true, false, &crossing);
+          if (crossing) copies->SpaceTaken();
         } else if (!rec.link && rec.size < kWorkerFileBytes) {
           result = copies->Add(rec, sourceDir, targetDir);
         } else {
           // Its attributes are read with it: the search of a copy leaves the stored ones out.
           result = copies->Reap(true);
           if (result.ok()) result = CopyFileKnown(s, t, rec.name, -1, true, progress);
+          copies->SpaceTaken();
         }
         return result.ok() && !progress.stopped;
       },

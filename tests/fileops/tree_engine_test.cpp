@@ -228,6 +228,22 @@ TEST_F(TreeEngineTest, AMoveAcrossFileSystemsThatFailsLeavesEachFileInOnePlace) 
   EXPECT_TRUE(Exists("many/f075.fif"));
 }
 
+// The free space a tree copy counts down is asked again after a big file the walk copied
+// itself: the file that no longer fits gets the space message, not a failed write.
+TEST_F(TreeEngineTest, ATreeCopyThatRunsOutOfSpaceSaysSo) {
+  const size_t small = 1000, big = 3 * kCopyBlockBytes;
+  const std::string other = FaultyDrive('E', Capacity(int64_t(small + big + small / 2)));
+  Write("full/a.dat", Data(small, 1));
+  Write("full/m.big", Data(big, 2));
+  Write("full/z.dat", Data(small, 3));
+  ASSERT_EQ(dos::MkDir("E:\\FULL"), dos::kOk);
+  OpProgress progress;
+  OpResult result = CopyTree("C:\\FULL", "E:\\FULL", progress);
+  EXPECT_EQ(result.code, kOpNoSpace);
+  EXPECT_EQ(result.name, "E:\\FULL\\Z.DAT");
+  EXPECT_EQ(access((other + "/full/z.dat").c_str(), F_OK), -1) << "nothing of it is written";
+}
+
 TEST_F(TreeEngineTest, MoveAcrossFileSystemsCarriesLinksAsLinks) {
   const std::string other = FaultyDrive('E');
   ASSERT_EQ(dos::MkDir("E:\\MOVED"), dos::kOk);
