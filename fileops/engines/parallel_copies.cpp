@@ -70,14 +70,9 @@ OpResult ParallelCopies::Reap(bool all) {
 }
 
 void ParallelCopies::Abandon() {
-  copier_.Cancel();
-  dos::CopyResult r;
-  while (copier_.Next(r, true)) {
-    Item item = std::move(items_.front());
-    items_.pop_front();
-    if (batch_ && !r.skipped && r.error == dos::kOk)
-      batch_->EraseLater(*item.source + item.name, item.attr, false);
-  }
+  copier_.Withdraw();
+  dos::CopyResult ignored;
+  while (copier_.Next(ignored, true)) items_.pop_front();
 }
 
 }  // namespace krilmain

@@ -36,8 +36,8 @@ class ParallelCopies {
   // A file was written beside the workers' (a big one, copied by the walk itself): the
   // free space is asked again before the next file.
   void SpaceTaken() { roomDir_.reset(); }
-  // After a failure or a stop: drops what was not begun and waits for what was (a move's
-  // copies that got in still send their sources to the batch: nothing stays in two places).
+  // After a failure or a stop: the files behind it are withdrawn (not begun, or their
+  // copies removed again), so the copy ends where it failed; a move keeps their sources.
   void Abandon();
 
  private:

@@ -331,12 +331,13 @@ void ReleaseDir(DirHold& hold);
 // without set-id bits) and stored attributes, and only then under exactly the source's
 // host name, never replacing an entry: the target directories are ones the walk made. A
 // failure, a stop or a kill leaves nothing under the name. Results come back in the order
-// the files were given. On a drive that fills up or fails on purpose (a fault drive) each
-// file is copied at once, in the caller's thread, so the failures come in order.
+// the files were given; after a failure the copies of the files behind it are withdrawn. On a drive
+// that fills up or fails on purpose (a fault drive) each file is copied at once, in the caller's
+// thread, so the failures come in order.
 struct CopyResult {
   int error = kOk;            // kOk, or the DOS error
   bool sourceFailed = false;  // the source could not be opened or read
-  bool skipped = false;       // dropped by Cancel before it was begun: nothing was made
+  bool skipped = false;       // withdrawn: nothing of it is left
   uint64_t bytes = 0;         // the bytes copied (a sparse file's holes count)
 };
 
@@ -356,8 +357,10 @@ class FileCopier {
   // The result of the oldest file not taken back yet; false when there is none, or when it
   // is not done and `wait` is false.
   bool Next(CopyResult& result, bool wait);
-  // Files not begun are dropped (they come back skipped); those under way finish.
-  void Cancel();
+  // Files not begun are dropped, and the copies of those under way or done but not yet
+  // taken back are removed again once done: they all come back skipped, and the target
+  // holds only the copies taken back before (the walk ends where its failure was).
+  void Withdraw();
 
  private:
   struct Impl;

@@ -67,6 +67,7 @@ struct FileCopier::Impl {
   int idle = 0;                           // workers waiting for work
   bool waiting = false;                   // the caller waits for the front
   bool closing = false;
+  bool withdrawn = false;  // copies taken back from now on are removed again
   std::vector<std::thread> threads;
 
   // The caller's own: files given but not handed over yet, and all those not taken back.
@@ -79,7 +80,7 @@ struct FileCopier::Impl {
   int pairError = kOk;
 
   ~Impl() {
-    Cancel();
+    Withdraw();
     {
       std::lock_guard lock(mutex);
       closing = true;
@@ -97,13 +98,14 @@ struct FileCopier::Impl {
     if (idle > 0) work.notify_all();
   }
 
-  void Cancel() {
+  void Withdraw() {
     for (auto& job : staged) {
       job->state = Job::kDone;
       job->result.skipped = true;
     }
     Publish();
     std::lock_guard lock(mutex);
+    withdrawn = true;
     for (size_t i = begun; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
       if (job.state != Job::kQueued) continue;
@@ -225,6 +227,11 @@ struct FileCopier::Impl {
     }
     --pending;
     result = front->result;
+    if (withdrawn && !result.skipped && result.error == kOk) {
+      // Made by us moments ago, under a name that was free, in a directory the walk made.
+      unlinkat(front->pair->to, front->name.c_str(), 0);
+      result.skipped = true;
+    }
     // The last file of a pair lets its directories go, here in the caller's thread.
     return true;
   }
@@ -245,8 +252,8 @@ bool FileCopier::Next(CopyResult& result, bool wait) {
   return impl_->Next(result, wait);
 }
 
-void FileCopier::Cancel() {
-  impl_->Cancel();
+void FileCopier::Withdraw() {
+  impl_->Withdraw();
 }
 
 }  // namespace dos

@@ -134,8 +134,8 @@ TEST_F(TreeEngineTest, CopyKeepsAttributesAndRecreatesLinks) {
 }
 
 // The files of a copy are copied several at once, yet the copy ends at the first failure
-// in the order of the walk: the bar counts exactly the files before it, and no temporary
-// or partial file is left, whatever was under way.
+// in the order of the walk: the bar counts exactly the files before it, and nothing else
+// is left (no file behind it, no temporary, no partial file), whatever was under way.
 TEST_F(TreeEngineTest, ACopyOfManyFilesEndsAtItsFirstFailureInOrder) {
   struct Case {
     const char* what;
@@ -181,15 +181,12 @@ TEST_F(TreeEngineTest, ACopyOfManyFilesEndsAtItsFirstFailureInOrder) {
     int64_t counted = 0;
     for (int i = 0; i < before; ++i) counted += int64_t(size(i));
     EXPECT_EQ(progress.done, counted);
-    for (int i = 0; i < before; ++i)
+    std::vector<std::string> expected;
+    for (int i = 0; i < before; ++i) {
+      expected.push_back(name(i));
       EXPECT_EQ(Read(copy + "/" + name(i)), Data(size(i), unsigned(i)));
-    // Files after the end may be there, whole, or not at all; nothing else is.
-    for (const std::string& entry : Listing(copy)) {
-      int i = -1;
-      ASSERT_EQ(std::sscanf(entry.c_str(), "f%d.dat", &i), 1) << entry;
-      ASSERT_EQ(entry, name(i));
-      EXPECT_EQ(Read(copy + "/" + entry), Data(size(i), unsigned(i))) << entry;
     }
+    EXPECT_EQ(Listing(copy), expected) << "the copy ends where it failed or was stopped";
   }
 }
 
@@ -215,7 +212,7 @@ TEST_F(TreeEngineTest, AMoveAcrossFileSystemsThatFailsLeavesEachFileInOnePlace) 
     const std::string moved = other + "/moved/" + name(i);
     bool here = Exists("many/" + name(i)), there = access(moved.c_str(), F_OK) == 0;
     EXPECT_NE(here, there) << name(i);
-    EXPECT_TRUE(there || i > kBad) << name(i) << " comes before the failure";
+    EXPECT_EQ(there, i <= kBad) << name(i) << ": the move ends where it failed";
     if (!there) continue;
     std::string data;
     if (FILE* f = fopen(moved.c_str(), "rb")) {
