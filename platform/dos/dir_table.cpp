@@ -384,8 +384,6 @@ std::shared_ptr<DirTable> Build(const std::string& hostDir, int& error) {
     close(fd);
     return nullptr;
   }
-  // The vector grew by doubling: a table kept for long holds only its entries.
-  if (t->entries.capacity() - t->entries.size() > t->entries.size() / 8) t->entries.shrink_to_fit();
   KeepDescriptor(*t, fd);
   AssignNames(*t);
   for (const DirEntry& e : t->entries) t->nameBytes += NameBytes(e);
