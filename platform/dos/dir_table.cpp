@@ -445,20 +445,132 @@ void RefreshStamp(const std::string& hostDir, DirTable& t) {
 
 }  // namespace
 
-const DirEntry* DirTable::FindDos(std::string_view upperName) {
-  auto& index = ByDos();
-  auto it = index.find(upperName);
-  return it == index.end() ? nullptr : &entries[it->second];
+namespace {
+
+// The key of a name in an index: upper-cased for kUpperHost.
+size_t KeyHash(DirTable::By by, std::string_view name) {
+  if (by != DirTable::kUpperHost) return std::hash<std::string_view>{}(name);
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
+  for (char c : name) h = (h ^ UpperChar(uint8_t(c))) * 1099511628211ull;
+  return size_t(h ^ h >> 29);
 }
 
-NameIndex& DirTable::ByDos() {
-  if (!dosIndexed_) {
-    byDos_.clear();
-    byDos_.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) byDos_.emplace(entries[i].dosName, uint32_t(i));
-    dosIndexed_ = true;
+bool KeyMatches(DirTable::By by, const DirEntry& e, std::string_view key) {
+  if (by == DirTable::kDos) return e.dosName == key;
+  if (by == DirTable::kHost) return e.hostName == key;
+  if (e.hostName.size() != key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (UpperChar(uint8_t(e.hostName[i])) != uint8_t(key[i])) return false;
+  return true;
+}
+
+const std::string& KeyOf(DirTable::By by, const DirEntry& e) {
+  return by == DirTable::kDos ? e.dosName : e.hostName;
+}
+
+}  // namespace
+
+size_t DirTable::Home(By by, uint32_t i, size_t mask) const {
+  return KeyHash(by, KeyOf(by, entries[i])) & mask;
+}
+
+DirTable::Slots& DirTable::Ready(By by) {
+  Slots& x = index_[by];
+  if (!x.built) {
+    size_t size = 16;
+    while (size < entries.size() * 2) size *= 2;
+    x.slots.assign(size, kNoEntry);
+    x.used = 0;
+    x.built = true;
+    for (size_t i = 0; i < entries.size(); ++i) Put(by, uint32_t(i));
   }
-  return byDos_;
+  return x;
+}
+
+void DirTable::Put(By by, uint32_t i) {
+  Slots& x = index_[by];
+  if ((x.used + 1) * 2 > x.slots.size()) {
+    std::vector<uint32_t> old(x.slots.size() * 2, kNoEntry);
+    old.swap(x.slots);
+    size_t mask = x.slots.size() - 1;
+    for (uint32_t e : old) {
+      if (e == kNoEntry) continue;
+      size_t k = Home(by, e, mask);
+      while (x.slots[k] != kNoEntry) k = (k + 1) & mask;
+      x.slots[k] = e;
+    }
+  }
+  size_t mask = x.slots.size() - 1;
+  size_t k = Home(by, i, mask);
+  while (x.slots[k] != kNoEntry) k = (k + 1) & mask;
+  x.slots[k] = i;
+  ++x.used;
+}
+
+size_t DirTable::SlotOf(By by, uint32_t i) {
+  Slots& x = index_[by];
+  size_t mask = x.slots.size() - 1;
+  size_t k = Home(by, i, mask);
+  while (x.slots[k] != i) k = (k + 1) & mask;
+  return k;
+}
+
+// Frees a slot, moving later slots of the run back where their probe allows, so no
+// lookup ever stops short of its entry.
+void DirTable::Take(By by, size_t slot) {
+  Slots& x = index_[by];
+  size_t mask = x.slots.size() - 1;
+  size_t hole = slot;
+  for (size_t k = (hole + 1) & mask; x.slots[k] != kNoEntry; k = (k + 1) & mask) {
+    size_t home = Home(by, x.slots[k], mask);
+    if (((k - home) & mask) >= ((k - hole) & mask)) {
+      x.slots[hole] = x.slots[k];
+      hole = k;
+    }
+  }
+  x.slots[hole] = kNoEntry;
+  --x.used;
+}
+
+uint32_t DirTable::Find(By by, std::string_view key) {
+  Slots& x = Ready(by);
+  size_t mask = x.slots.size() - 1;
+  for (size_t k = KeyHash(by, key) & mask; x.slots[k] != kNoEntry; k = (k + 1) & mask)
+    if (KeyMatches(by, entries[x.slots[k]], key)) return x.slots[k];
+  return kNoEntry;
+}
+
+size_t DirTable::Count(By by, std::string_view key) {
+  Slots& x = Ready(by);
+  size_t mask = x.slots.size() - 1, n = 0;
+  for (size_t k = KeyHash(by, key) & mask; x.slots[k] != kNoEntry; k = (k + 1) & mask)
+    n += KeyMatches(by, entries[x.slots[k]], key);
+  return n;
+}
+
+void DirTable::Index(uint32_t i) {
+  for (int by = 0; by < kIndexes; ++by)
+    if (index_[by].built) Put(By(by), i);
+}
+
+void DirTable::Unindex(uint32_t i) {
+  for (int by = 0; by < kIndexes; ++by)
+    if (index_[by].built) Take(By(by), SlotOf(By(by), i));
+}
+
+void DirTable::MoveLastTo(uint32_t i) {
+  uint32_t last = uint32_t(entries.size() - 1);
+  if (i != last) {
+    for (int by = 0; by < kIndexes; ++by)
+      if (index_[by].built) index_[by].slots[SlotOf(By(by), last)] = i;
+    entries[i] = std::move(entries[last]);
+  }
+  entries.pop_back();
+}
+
+const DirEntry* DirTable::FindDos(std::string_view upperName) {
+  uint32_t i = Find(kDos, upperName);
+  return i == kNoEntry ? nullptr : &entries[i];
 }
 
 void DirTable::SetOrder(std::vector<uint32_t> order) {
@@ -467,28 +579,8 @@ void DirTable::SetOrder(std::vector<uint32_t> order) {
 }
 
 const DirEntry* DirTable::FindHost(std::string_view hostName) {
-  auto& index = ByHost();
-  auto it = index.find(hostName);
-  return it == index.end() ? nullptr : &entries[it->second];
-}
-
-NameIndex& DirTable::ByHost() {
-  if (!hostIndexed_) {
-    byHost_.clear();
-    byHost_.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) byHost_.emplace(entries[i].hostName, uint32_t(i));
-    hostIndexed_ = true;
-  }
-  return byHost_;
-}
-
-NameIndex& DirTable::UpperCount() {
-  if (!upperCounted_) {
-    upperCount_.clear();
-    for (const DirEntry& e : entries) ++upperCount_[Upper(e.hostName)];
-    upperCounted_ = true;
-  }
-  return upperCount_;
+  uint32_t i = Find(kHost, hostName);
+  return i == kNoEntry ? nullptr : &entries[i];
 }
 
 const std::vector<uint32_t>& DirTable::Order() {
@@ -522,21 +614,15 @@ std::shared_ptr<DirTable> DirTable::Copy() const {
 }
 
 size_t DirTable::Bytes() const {
-  // A node of a name index: its key and entry number, the link to the next and the hash.
-  constexpr size_t kNode = sizeof(NameIndex::value_type) + 2 * sizeof(void*);
-  size_t nodes = byDos_.size() + byHost_.size() + upperCount_.size();
-  size_t buckets = byDos_.bucket_count() + byHost_.bucket_count() + upperCount_.bucket_count();
-  // The host-name keys of two of the indexes are copies of long names.
-  size_t keys = nameBytes * (size_t(hostIndexed_) + size_t(upperCounted_));
-  return sizeof(DirTable) + entries.capacity() * sizeof(DirEntry) + nameBytes + keys +
-         nodes * kNode + buckets * sizeof(void*) + order_.capacity() * sizeof(uint32_t);
+  size_t slots = 0;
+  for (const Slots& x : index_) slots += x.slots.capacity();
+  return sizeof(DirTable) + entries.capacity() * sizeof(DirEntry) + nameBytes +
+         (slots + order_.capacity()) * sizeof(uint32_t);
 }
 
 void DirTable::Changed() {
   sorted_ = false;
-  dosIndexed_ = false;
-  hostIndexed_ = false;
-  upperCounted_ = false;
+  for (Slots& x : index_) x = Slots();
 }
 
 DirTable* GetDirTable(const std::string& hostDir, int& error) {
@@ -585,7 +671,7 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
   HeldChange(hostDir);
   DirTable* t = ForChange(hostDir);
   if (!t) return;
-  if (t->ByHost().count(hostName)) {
+  if (t->Has(DirTable::kHost, hostName)) {
     ForgetDir(hostDir);
     return;
   }
@@ -607,13 +693,14 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
   // named again from a new listing.
   std::string upper = Upper(e.hostName);
   std::string name;
-  if (!t->UpperCount().count(upper)) {
+  if (!t->Has(DirTable::kUpperHost, upper)) {
     name = ShortCandidate(e);
     if (name.empty()) {
       AliasBase base = MakeAliasBase(e.hostName);
       name = AliasName(base, 1, e.exeView);
-      if (t->ByDos().count(name) || t->ByDos().count(AliasName(base, 2, e.exeView))) name.clear();
-    } else if (t->ByDos().count(name)) {
+      if (t->Has(DirTable::kDos, name) || t->Has(DirTable::kDos, AliasName(base, 2, e.exeView)))
+        name.clear();
+    } else if (t->Has(DirTable::kDos, name)) {
       name.clear();
     }
   }
@@ -624,11 +711,9 @@ void NoteAdded(const std::string& hostDir, const std::string& hostName, unsigned
   e.dosName = name;
   bool gives = e.exeView || name.find('~') != std::string::npos;
   uint32_t i = uint32_t(t->entries.size());
-  t->ByDos().emplace(e.dosName, i);
-  t->ByHost().emplace(e.hostName, i);
-  ++t->UpperCount()[upper];
   t->nameBytes += NameBytes(e);
   t->entries.push_back(std::move(e));
+  t->Index(i);
   t->Unsort();
   if (gives) MakeGiver(*t);
   RefreshStamp(hostDir, *t);
@@ -641,12 +726,11 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool r
     ++g_generation;  // what went is unknown: it may have been a directory
     return;
   }
-  auto it = t->ByHost().find(hostName);
-  if (it == t->ByHost().end()) {
+  uint32_t i = t->Find(DirTable::kHost, hostName);
+  if (i == DirTable::kNoEntry) {
     ForgetDir(hostDir);
     return;
   }
-  uint32_t i = it->second;
   const DirEntry& e = t->entries[i];
   if (e.type != DT_REG) ++g_generation;
   std::string upper = Upper(e.hostName);
@@ -655,27 +739,20 @@ void NoteRemoved(const std::string& hostDir, const std::string& hostName, bool r
   std::string cand = ShortCandidate(e);
   bool simple;
   if (!cand.empty() && cand == e.dosName) {
-    simple = cand.find('~') == std::string::npos && t->UpperCount()[upper] == 1;
+    simple = cand.find('~') == std::string::npos && t->Count(DirTable::kUpperHost, upper) == 1;
   } else {
     AliasBase base = MakeAliasBase(e.hostName);
-    simple = t->UpperCount()[upper] == 1 && e.dosName == AliasName(base, 1, e.exeView) &&
-             !t->ByDos().count(AliasName(base, 2, e.exeView));
+    simple = t->Count(DirTable::kUpperHost, upper) == 1 &&
+             e.dosName == AliasName(base, 1, e.exeView) &&
+             !t->Has(DirTable::kDos, AliasName(base, 2, e.exeView));
   }
   if (!simple) {
     ForgetDir(hostDir);
     return;
   }
-  t->UpperCount().erase(upper);
   t->nameBytes -= NameBytes(e);
-  t->ByDos().erase(e.dosName);
-  t->ByHost().erase(it);
-  uint32_t last = uint32_t(t->entries.size() - 1);
-  if (i != last) {
-    t->entries[i] = std::move(t->entries[last]);
-    t->ByDos()[t->entries[i].dosName] = i;
-    t->ByHost()[t->entries[i].hostName] = i;
-  }
-  t->entries.pop_back();
+  t->Unindex(i);
+  t->MoveLastTo(i);
   t->Unsort();
   if (refresh) RefreshStamp(hostDir, *t);
 }

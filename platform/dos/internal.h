@@ -64,13 +64,6 @@ struct DirEntry {
   bool exeView = false;  // an extension-less executable shown with ".EXE"
 };
 
-// Hash of std::string that also takes string_view keys, so lookups build no string.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
-
 // The listing of one host directory with its DOS names. Searches share it: while one
 // holds it (searchRefs) it is never changed, our own changes go to a copy.
 struct DirTable : std::enable_shared_from_this<DirTable> {
@@ -102,18 +95,37 @@ struct DirTable : std::enable_shared_from_this<DirTable> {
 
   void SetOrder(std::vector<uint32_t> order);
 
-  // Built on first use: a listing needs no index, most lookups only the DOS names.
-  NameIndex& ByDos();
-  NameIndex& ByHost();
-  NameIndex& UpperCount();  // case twins share a key
-  void Changed();           // entries renamed: the lazy parts are rebuilt when needed
+  // The indexes of the entries by a name, built on first use: a listing needs none, most
+  // lookups only the DOS names. kUpperHost: host names upper-cased, so case twins share
+  // a key (its lookups take the key in upper case).
+  enum By { kDos, kHost, kUpperHost, kIndexes };
+  static constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+  uint32_t Find(By by, std::string_view key);  // the first entry under key, or kNoEntry
+  bool Has(By by, std::string_view key) { return Find(by, key) != kNoEntry; }
+  size_t Count(By by, std::string_view key);
+  void Index(uint32_t i);    // entry i is new: into every index built
+  void Unindex(uint32_t i);  // entry i goes: out of every index built
+  // The last entry moves to the place of entry i, which went (Unindex) before.
+  void MoveLastTo(uint32_t i);
+  void Changed();  // entries renamed: the lazy parts are rebuilt when needed
   std::shared_ptr<DirTable> Copy() const;  // the listing and its order, indexes rebuilt lazily
   void Unsort() { sorted_ = false; }       // entries added or removed, indexes kept up to date
   size_t Bytes() const;                    // what the table holds in memory, about
 
  private:
-  NameIndex byDos_, byHost_, upperCount_;
-  bool dosIndexed_ = false, hostIndexed_ = false, upperCounted_ = false;
+  // Entry numbers in open addressing, at most half the slots taken: a few bytes an entry
+  // where a map of strings holds a copy of each name.
+  struct Slots {
+    std::vector<uint32_t> slots;  // kNoEntry where free
+    size_t used = 0;
+    bool built = false;
+  };
+  Slots index_[kIndexes];
+  Slots& Ready(By by);
+  size_t Home(By by, uint32_t i, size_t mask) const;
+  size_t SlotOf(By by, uint32_t i);  // the slot holding entry i
+  void Put(By by, uint32_t i);
+  void Take(By by, size_t slot);
   std::vector<uint32_t> order_;
   bool sorted_ = false;
 };

@@ -244,6 +244,32 @@ TEST(DirCache, AWalkKeepsTheCacheBoundedAndDroppedTablesTheirNames) {
   EXPECT_EQ(Listing("D:\\FIRST"), before);
 }
 
+// Our own removals and creations in a big directory are taken into its table's indexes:
+// every name left is still found, and none that went.
+TEST(DirCache, ManyOwnRemovalsAndCreationsKeepEveryNameFound) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  const int kFiles = 3000;
+  auto name = [](const char* stem, int i) { return stem + std::to_string(i) + ".DAT"; };
+  for (int i = 0; i < kFiles; ++i) d.Write("big/" + name("F", i), "");
+  usleep(100000);  // past the coarse clock tick of the last change
+  uint8_t attr;
+  ASSERT_EQ(dos::GetAttr("D:\\BIG\\F0.DAT", attr), dos::kOk);
+  for (int i = 0; i < kFiles; i += 2) ASSERT_EQ(dos::Erase("D:\\BIG\\" + name("F", i)), dos::kOk);
+  for (int i = 0; i < kFiles; i += 3) {
+    dos::Handle h;
+    ASSERT_EQ(dos::Create("D:\\BIG\\" + name("N", i), 0, h), dos::kOk);
+    dos::Close(h);
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(dos::GetAttr("D:\\BIG\\" + name("F", i), attr), i % 2 ? dos::kOk : dos::kFileNotFound)
+        << name("F", i);
+    EXPECT_EQ(dos::GetAttr("D:\\BIG\\" + name("N", i), attr), i % 3 ? dos::kFileNotFound : dos::kOk)
+        << name("N", i);
+  }
+  EXPECT_EQ(Listing("D:\\BIG").size(), size_t(kFiles / 2 + kFiles / 3 + 2));
+}
+
 TEST(DirCache, FiftyThousandEntriesListedAndFoundEach) {
   DriveMap drives("D");
   kril::test::AddManyEntries(drives.Root('D'), "many", 50000);
