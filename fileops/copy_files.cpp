@@ -1,6 +1,7 @@
 #include "fileops/copy_files.h"
 
 #include <cctype>
+#include <memory>
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
@@ -8,6 +9,7 @@
 #include "fileops/command_helpers.h"
 #include "fileops/engines/copy_engine.h"
 #include "fileops/engines/move_batch.h"
+#include "fileops/engines/parallel_copies.h"
 #include "panels/panel.h"
 #include "panels/panel_draw.h"
 #include "state/config.h"
@@ -55,6 +57,12 @@ void CopyOrMoveFiles(bool move) {
   ProgressBox(move ? "Moving..." : "Copying...", 8);
   // Sources moved across file systems go once their copies are on disk, one sync for all.
   MoveBatch batch(other.path);
+  // Copies of files the target panel has no entry for go several at once; the rest (a
+  // file to overwrite, a big one, a move) one by one, once those before them are in.
+  ParallelCopies copies(progress);
+  copies.OnCopied([&active](int i) { active.entries[i].selected = 0; });
+  const auto from = std::make_shared<const std::string>(active.path);
+  const auto to = std::make_shared<const std::string>(other.path);
 
   for (int i = 0; i < active.count; ++i) {
     PanelEntry& entry = active.entries[i];
@@ -62,6 +70,12 @@ void CopyOrMoveFiles(bool move) {
     const std::string name(EntryName(entry));
     const std::string target = other.path + name;
     int found = FindInOtherPanel(name);
+    if (!move && found < 0 && entry.size < static_cast<int64_t>(kCopyBlockBytes) &&
+        other.freeBytes >= entry.size) {
+      if (!TakeResult(copies.Add(from, name, entry.size, to, i))) break;
+      continue;
+    }
+    if (!TakeResult(copies.Reap(true))) break;
     if (found < 0) {
       if (other.freeBytes < entry.size) {
         SetError(NoSpaceError, target);
@@ -90,6 +104,9 @@ void CopyOrMoveFiles(bool move) {
     if (!TakeResult(result)) break;
     entry.selected = 0;
   }
+  if (ErrorCode == kNoError) TakeResult(copies.Finish());
+  // After a failure the copies behind it are withdrawn: the copy ends where it failed.
+  if (ErrorCode != kNoError) copies.Abandon();
   OpResult finished = batch.Finish();
   if (ErrorCode == kNoError) TakeResult(finished);
 

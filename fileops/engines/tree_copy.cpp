@@ -139,7 +139,7 @@ OpResult CopyTree(std::string_view source, std::string_view target, OpProgress& 
   std::vector<dos::DirHold> above = HoldPathTo(source), aboveTarget = HoldPathTo(target);
   ParallelCopies copies(progress);
   OpResult result = CopyOrMoveTree(source, target, progress, nullptr, &copies);
-  if (result.ok()) result = copies.Reap(true);
+  if (result.ok()) result = copies.Finish();
   if (!result.ok()) copies.Abandon();
   return result;
 }
@@ -149,7 +149,7 @@ OpResult MoveTree(std::string_view source, std::string_view target, OpProgress& 
   MoveBatch batch(target);
   ParallelCopies copies(progress, &batch);
   OpResult result = CopyOrMoveTree(source, target, progress, &batch, &copies);
-  if (result.ok()) result = copies.Reap(true);
+  if (result.ok()) result = copies.Finish();
   if (!result.ok()) copies.Abandon();
   // Whatever was copied before a failure is made durable and its source erased: nothing
   // is left in two places that need not be.

@@ -344,7 +344,7 @@ struct CopyResult {
 class FileCopier {
  public:
   FileCopier();
-  ~FileCopier();  // drops what was not begun and waits for the copies under way
+  ~FileCopier();  // withdraws what was not taken back (see Withdraw)
   FileCopier(const FileCopier&) = delete;
   FileCopier& operator=(const FileCopier&) = delete;
 
@@ -352,6 +352,9 @@ class FileCopier {
   // for the directory `targetDir`. Errors of the target directory only (kPathNotFound);
   // those of the file come back from Next.
   int Add(const SearchRec& rec, std::string_view targetDir);
+  // The same for the file a DOS path names (a link: the file it shows): kFileNotFound when
+  // there is none, kAccessDenied for a directory or a device.
+  int Add(std::string_view source, std::string_view targetDir);
   // Files given and not yet taken back by Next.
   size_t Pending() const;
   // The result of the oldest file not taken back yet; false when there is none, or when it
@@ -361,6 +364,9 @@ class FileCopier {
   // taken back are removed again once done: they all come back skipped, and the target
   // holds only the copies taken back before (the walk ends where its failure was).
   void Withdraw();
+  // Lets the directories of the last file given go once its copies are taken back (they
+  // are held while files go into them), so that a listing read next shows the copies.
+  void Release();
 
  private:
   struct Impl;

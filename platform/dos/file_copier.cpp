@@ -1,6 +1,7 @@
 // The copy workers of tree copies: files handed over in the walk's order, copied by a few
 // threads by descriptors only (nothing of the listing cache is touched off the caller's
 // thread), results taken back in the same order.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,6 +88,10 @@ struct FileCopier::Impl {
     }
     work.notify_all();
     for (std::thread& t : threads) t.join();
+    // What was never taken back is withdrawn too.
+    for (auto& job : jobs)
+      if (job->state == Job::kDone && !job->result.skipped && job->result.error == kOk)
+        unlinkat(job->pair->to, job->name.c_str(), 0);
     jobs.clear();
   }
 
@@ -155,12 +160,14 @@ struct FileCopier::Impl {
     for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
   }
 
-  // The pair for a source directory (a search's) and a target directory.
-  int PairFor(const SearchState& s, std::string_view targetDir) {
-    if (pair && pairSource == s.hostDir && pairTarget == targetDir) return kOk;
-    if (!pair && pairError && pairSource == s.hostDir && pairTarget == targetDir) return pairError;
+  // The pair for a source directory (its host path, its drive and, from a search, its
+  // descriptor) and a target directory.
+  int PairFor(const std::string& sourceHost, int sourceDrive, int sourceFd,
+              std::string_view targetDir) {
+    if (pair && pairSource == sourceHost && pairTarget == targetDir) return kOk;
+    if (!pair && pairError && pairSource == sourceHost && pairTarget == targetDir) return pairError;
     pair.reset();
-    pairSource = s.hostDir;
+    pairSource = sourceHost;
     pairTarget.assign(targetDir);
     std::string pattern(targetDir);
     if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != ':')) pattern += '\\';
@@ -172,10 +179,11 @@ struct FileCopier::Impl {
     auto made = std::make_shared<Pair>(r.hostDir);
     // Entries come that the held listing does not show: it is read again at the release.
     DropTable(r.hostDir, true);
-    made->from = fcntl(s.dirFd, F_DUPFD_CLOEXEC, 0);
+    made->from = sourceFd >= 0 ? fcntl(sourceFd, F_DUPFD_CLOEXEC, 0)
+                               : open(sourceHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     made->to = open(r.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (made->from < 0 || made->to < 0) return pairError = FromErrno(errno, kPathNotFound);
-    Drive& from = DriveAt(s.drive);
+    Drive& from = DriveAt(sourceDrive);
     Drive& to = DriveAt(r.drive);
     if (!from.DirectData() || !to.DirectData()) {
       made->fromDrive = &from;
@@ -190,11 +198,30 @@ struct FileCopier::Impl {
     if (!s || s->next == 0) return kNoMoreFiles;
     uint32_t item = s->items[s->next - 1];
     if (item == SearchState::kDot || item == SearchState::kDotDot) return kAccessDenied;
-    if (int err = PairFor(*s, targetDir)) return err;
+    if (int err = PairFor(s->hostDir, s->drive, s->dirFd, targetDir)) return err;
+    Queue(s->table->entries[item].hostName, rec.link);
+    return kOk;
+  }
+
+  int Add(std::string_view source, std::string_view targetDir) {
+    Resolved r;
+    int err = Resolve(source, r);
+    if (err) return err;
+    if (r.device != Device::kNone || HasWildcards(r.lastDos) || r.parts.empty())
+      return kAccessDenied;
+    if (!r.exists) return kFileNotFound;
+    if (r.type == DT_DIR) return kAccessDenied;
+    if ((err = PairFor(r.hostDir, r.drive, -1, targetDir))) return err;
+    // A link to a file copies as the file it shows.
+    Queue(r.hostName, r.type == DT_LNK);
+    return kOk;
+  }
+
+  void Queue(const std::string& hostName, bool follow) {
     auto job = std::make_unique<Job>();
     job->pair = pair;
-    job->name = s->table->entries[item].hostName;
-    job->follow = rec.link;
+    job->name = hostName;
+    job->follow = follow;
     ++pending;
     // A drive that fails on purpose gets its files one at a time, in order.
     bool atOnce = pair->fromDrive != nullptr;
@@ -206,7 +233,6 @@ struct FileCopier::Impl {
     }
     staged.push_back(std::move(job));
     if (atOnce || staged.size() >= kBatch) Publish();
-    return kOk;
   }
 
   bool Next(CopyResult& result, bool wait) {
@@ -244,6 +270,10 @@ int FileCopier::Add(const SearchRec& rec, std::string_view targetDir) {
   return impl_->Add(rec, targetDir);
 }
 
+int FileCopier::Add(std::string_view source, std::string_view targetDir) {
+  return impl_->Add(source, targetDir);
+}
+
 size_t FileCopier::Pending() const {
   return impl_->pending;
 }
@@ -254,6 +284,13 @@ bool FileCopier::Next(CopyResult& result, bool wait) {
 
 void FileCopier::Withdraw() {
   impl_->Withdraw();
+}
+
+void FileCopier::Release() {
+  impl_->pair.reset();
+  impl_->pairSource.clear();
+  impl_->pairTarget.clear();
+  impl_->pairError = kOk;
 }
 
 }  // namespace dos

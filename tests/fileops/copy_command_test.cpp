@@ -1,6 +1,9 @@
 // F5 and F6 on files: the dialogs, the overwrite question, the cursor rule, the guards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "state/error.h"
@@ -158,6 +161,45 @@ TEST_F(CopyCommandTest, MoveLeavesTheCursorAfterTheMovedFiles) {
     EXPECT_EQ(moved.time, stamp);
     for (const std::string& m : c.marked) EXPECT_FALSE(Info("C:\\A\\" + m).found);
   }
+}
+
+// Many marked files are copied several at once, yet the copy still ends at the first file
+// that fails, in the panel's order: the files before it are copied and unmarked, it and
+// those behind it keep their marks and are not in the target.
+TEST_F(CopyCommandTest, ManyMarkedFilesEndAtTheFirstThatFails) {
+  constexpr int kFiles = 120, kBad = 60;
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "F%03d.DAT", i);
+    return std::string(text);
+  };
+  auto host = [&](int i) {
+    std::string n = name(i);
+    for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+  };
+  for (int i = 0; i < kFiles; ++i) Write("a/" + host(i), Data(size_t(100 + i), unsigned(i)));
+  ASSERT_EQ(mkfifo(Host("a/f060.fif").c_str(), 0644), 0);
+  Cfg.ShowHidden = 1;  // a FIFO lists as a system file
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\B\\");
+  for (int i = 0; i < kFiles; ++i) Mark(0, name(i));
+  Mark(0, "F060.FIF");
+  Keys({kEnter});
+  EXPECT_FALSE(Run(CopyFiles)) << "waits in the error box";
+  EXPECT_TRUE(ScreenHas("  Can't read the  "));
+  EXPECT_TRUE(ScreenHas("C:\\A\\F060.FIF"));
+  std::vector<std::string> copied;
+  for (int i = 0; i < kFiles; ++i) {
+    bool before = i < kBad || (i == kBad);  // F060.DAT comes before F060.FIF
+    EXPECT_EQ(Marked(0, name(i)), !before) << name(i);
+    if (before) {
+      copied.push_back(host(i));
+      EXPECT_EQ(Read("b/" + host(i)), Data(size_t(100 + i), unsigned(i))) << name(i);
+    }
+  }
+  EXPECT_TRUE(Marked(0, "F060.FIF"));
+  EXPECT_EQ(Listing("b"), copied) << "nothing behind the failure is copied";
 }
 
 TEST_F(CopyCommandTest, ListedFreeSpaceTooSmallStopsBeforeWriting) {
