@@ -15,7 +15,6 @@
 #include "fileops/engines/tree_engine.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drive_table.h"
-#include "platform/pc/headless.h"
 
 using namespace krilmain;
 
@@ -23,12 +22,12 @@ extern char** environ;
 
 namespace fileopsbench {
 
-void StartPc() {
+void StartDos() {
   static bool started = false;
   if (!started) {
-    pc::headless::Start();
-    // The data lies under C:, the host's root: no other drive, so no home folder or mount
-    // points are looked for before the timed work.
+    // The engines need only the DOS services, which keep the current drive and directories
+    // themselves where no PC is set up. The data lies under C:, the host's root: no other
+    // drive, so no home folder or mount points are looked for before the timed work.
     dos::SetDriveTable({{'C', "/", false}});
   }
   started = true;

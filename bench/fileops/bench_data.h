@@ -8,8 +8,8 @@
 
 namespace fileopsbench {
 
-// The PC memory the DOS services keep their state in; once per process.
-void StartPc();
+// The DOS services with drive C: only, the host's root; once per process.
+void StartDos();
 
 // The DOS path of an absolute host path whose names are 8.3 in lower case.
 std::string DosPath(const std::string& host);

@@ -136,7 +136,7 @@ BENCHMARK(CountDu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  StartPc();
+  StartDos();
   RemoveHostTree(Root());
   RunProgram({"mkdir", "-p", Out()});
   MakeFile(BigFile(), kBigBytes);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string verb = argv[1];
-  StartPc();
+  StartDos();
   if (verb == "copy" && argc == 4) return EngineCopyFile(argv[2], argv[3]) ? 1 : 0;
   if (verb == "copytree" && argc == 4) return EngineCopyTree(argv[2], argv[3]) ? 1 : 0;
   if (verb == "movetree" && argc == 4) return EngineMoveTree(argv[2], argv[3]) ? 1 : 0;
