@@ -18,9 +18,9 @@ namespace {
 // time, so that the bar moves within each and a stop is seen.
 constexpr uint64_t kWorkerFileBytes = kCopyBlockBytes;
 
-// The walk of CopyTree and MoveTree. A copy hands its files to `copies`; with a batch (a
-// move) each source file goes once its copy is on disk, and each emptied source directory
-// after it.
+// The walk of CopyTree and MoveTree. A copy hands its files to `copies`, as a move does
+// once its files must be copied; with a batch (a move) each source file goes once its copy
+// is on disk, and each emptied source directory after it.
 OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProgress& progress,
                         MoveBatch* batch, ParallelCopies* copies) {
   const std::string s = WithSlash(source), t = WithSlash(target);
@@ -49,11 +49,14 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
       s,
       [&](const dos::SearchRec& rec) {
         if (!IsSubdirectory(rec) && !IsFileEntry(rec)) return true;
-        if (dos::GetLongName(rec, longName) != dos::kOk) {
+        // The long name of what the walk makes itself; the files take theirs as they go.
+        auto takeLongName = [&] {
+          if (dos::GetLongName(rec, longName) == dos::kOk) return true;
           result = OpResult::Fail(kOpRead, s + rec.name);
           return false;
-        }
+        };
         if (IsSubdirectory(rec)) {
+          if (!takeLongName()) return false;
           if (dos::MkDirLong(t, longName.id, made) != dos::kOk) {
             result = OpResult::Fail(kOpMakeDir, t + rec.name);
             return false;
@@ -75,6 +78,7 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
             asLink = true;
         }
         if (asLink) {
+          if (!takeLongName()) return false;
           int err = dos::CopyLinkLong(s + rec.name, t, longName.id, made);
           // A file system without links (FAT) cannot carry it: left where it is, as is a
           // name already taken.
