@@ -25,11 +25,8 @@ OpResult CopyOrMoveTree(std::string_view source, std::string_view target, OpProg
                         MoveBatch* batch, ParallelCopies* copies) {
   const std::string s = WithSlash(source), t = WithSlash(target);
   // The paths of this level, shared by the files in flight (for their failures).
-  std::shared_ptr<const std::string> sourceDir, targetDir;
-  if (copies) {
-    sourceDir = std::make_shared<const std::string>(s);
-    targetDir = std::make_shared<const std::string>(t);
-  }
+  const auto sourceDir = std::make_shared<const std::string>(s);
+  const auto targetDir = std::make_shared<const std::string>(t);
   // The target is held while the walk works below it: the names it gives the directories
   // it makes there stay theirs while the copies of files come in beside them.
   dos::DirHold hold;

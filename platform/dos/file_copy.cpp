@@ -1,14 +1,11 @@
 // One regular file copied by descriptors, with nothing shared: the data path of the copy
 // workers and of LCOPY, and the whole copy of a file into a directory a walk has made.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -83,34 +80,7 @@ int CopyThroughDrives(int in, int out, off_t size, Drive& from, Drive& to) {
   return kOk;
 }
 
-// A named temporary's rename into a name no entry has.
-int RenameNew(int toFd, const std::string& side, const std::string& name) {
-  if (renameat2(toFd, side.c_str(), toFd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int e = errno;
-  if (e != EINVAL && e != ENOSYS) return e;
-  // A file system without no-replace renames: a link fails when the name is taken.
-  if (linkat(toFd, side.c_str(), toFd, name.c_str(), 0) != 0) return errno;
-  unlinkat(toFd, side.c_str(), 0);
-  return 0;
-}
-
-std::atomic<bool> g_linkByDescriptor{true};
-
 }  // namespace
-
-// The descriptor itself where the kernel lets its opener do that (privileged processes),
-// which spares the look-up of its /proc name; else that name.
-int LinkUnnamed(int fd, int toFd, const std::string& name) {
-  if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", toFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return errno;
-    g_linkByDescriptor.store(false, std::memory_order_relaxed);
-  }
-  char proc[40];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, proc, toFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  return errno;
-}
 
 int CopyFileData(int in, int out, const struct stat& st, Drive* from, Drive* to) {
   if (st.st_size == 0) return kOk;
@@ -149,12 +119,11 @@ FileCopyResult CopyFileInto(int fromFd, int toFd, const std::string& name, bool 
     close(in);
     return failed(kAccessDenied, true);
   }
-  // The stored attributes, and hidden for a dot name, go with the copy; a file without
-  // stored ones is a plain archived file and needs none.
-  uint8_t stored = kArchive;
-  bool haveStored = StoredAttributesOfFd(in, stored);
+  // The stored attributes, and hidden for a dot name, go with the copy; a plain archived
+  // file needs none stored.
+  uint8_t stored = 0;
+  if (!StoredAttributesOfFd(in, stored)) stored = kArchive;
   if (!name.empty() && name[0] == '.') stored |= kHidden;
-  haveStored = haveStored || (stored & kHidden);
 
   // The source's permission bits less the umask, set-id bits dropped; a file its owner
   // may not write stays unwritable. An unnamed temporary can be made with them at once:
@@ -164,14 +133,7 @@ FileCopyResult CopyFileInto(int fromFd, int toFd, const std::string& name, bool 
   std::string side;
   int out = UnnamedTemps() ? openat(toFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
   if (out < 0 && (!UnnamedTemps() || errno == EOPNOTSUPP || errno == EISDIR)) {
-    for (int tries = 0; out < 0 && tries < 100; ++tries) {
-      side = TempName();
-      out =
-          openat(toFd, side.c_str(),
-                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-      if (out < 0 && errno != EEXIST) break;
-    }
-    if (out >= 0) flock(out, LOCK_EX | LOCK_NB);  // in use, for a program starting meanwhile
+    out = OpenNamedTemp(toFd, "", side);
     if (out < 0) side.clear();
   }
   if (out < 0) {
@@ -191,12 +153,12 @@ FileCopyResult CopyFileInto(int fromFd, int toFd, const std::string& name, bool 
   result.bytes = uint64_t(st.st_size);
   timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   futimens(out, times);
-  if (haveStored && (stored & (kHidden | kSystem)))
+  if (stored & (kHidden | kSystem))
     WriteNewDosAttribFd(out, uint8_t(stored & (kHidden | kSystem | kArchive)));
   if (!side.empty() && fchmod(out, mode) != 0)
     return abandon(FromErrno(errno, kAccessDenied), false);
 
-  int e = side.empty() ? LinkUnnamed(out, toFd, name) : RenameNew(toFd, side, name);
+  int e = side.empty() ? LinkUnnamed(out, toFd, name) : RenameNoReplace(toFd, side, name);
   if (e) return abandon(e == EEXIST ? kFileExists : FromErrno(e, kPathNotFound), false);
   side.clear();
   close(in);

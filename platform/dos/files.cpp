@@ -90,6 +90,30 @@ OpenFile* GetOpenFile(int handle) {
   return Get(handle);
 }
 
+namespace {
+
+// The open file of a regular file's descriptor on a drive.
+OpenFile FileOfDrive(int fd, int mode, int drive, bool fresh) {
+  OpenFile f;
+  f.kind = Kind::kFile;
+  f.fd = fd;
+  f.mode = mode;
+  f.drive = drive;
+  f.fresh = fresh;
+  f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
+  return f;
+}
+
+// A handle for it; the descriptor is closed when there is none.
+int TakeHandle(OpenFile f, int& handle) {
+  int fd = f.fd;
+  int err = NewHandle(std::move(f), handle);
+  if (err) close(fd);
+  return err;
+}
+
+}  // namespace
+
 // The file must be a regular file: a FIFO, socket or device would block or misbehave.
 int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh,
                     const struct stat* known) {
@@ -104,32 +128,15 @@ int AdoptDescriptor(int fd, int mode, int drive, int& handle, bool fresh,
   }
   // O_NONBLOCK stays: it only kept the open itself from waiting on a FIFO or device, and
   // reads and writes of a regular file never wait on it.
-  OpenFile f;
-  f.kind = Kind::kFile;
-  f.fd = fd;
-  f.mode = mode;
-  f.drive = drive;
-  f.fresh = fresh;
-  f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
+  OpenFile f = FileOfDrive(fd, mode, drive, fresh);
   f.holes = uint64_t(st.st_blocks) * 512 < uint64_t(st.st_size);
   f.st = st;
   f.statKnown = true;
-  int err = NewHandle(std::move(f), handle);
-  if (err) close(fd);
-  return err;
+  return TakeHandle(std::move(f), handle);
 }
 
 int AdoptNewFile(int fd, int drive, int& handle) {
-  OpenFile f;
-  f.kind = Kind::kFile;
-  f.fd = fd;
-  f.mode = kReadWrite;
-  f.drive = drive;
-  f.fresh = true;
-  f.deviceInfo = uint16_t(drive & 0x3F) | 0x40;
-  int err = NewHandle(std::move(f), handle);
-  if (err) close(fd);
-  return err;
+  return TakeHandle(FileOfDrive(fd, kReadWrite, drive, true), handle);
 }
 
 int StatOfHandle(int handle, struct stat& st) {

@@ -329,10 +329,6 @@ bool WriteNewDosAttribFd(int fd, uint8_t attr);
 int CopyFileData(int in, int out, const struct stat& st, Drive* from = nullptr,
                  Drive* to = nullptr);
 
-// Gives the unnamed file `fd` (O_TMPFILE) the name `name` in the directory `dirFd`: 0, or
-// the errno (EEXIST when the name is taken).
-int LinkUnnamed(int fd, int dirFd, const std::string& name);
-
 // What copying a file into a directory gave: kOk, or the error and whether it came from
 // the source (it could not be opened or read) rather than the target.
 struct FileCopyResult {
@@ -355,6 +351,17 @@ mode_t ProcessUmask();
 bool UnnamedTemps();
 // A fresh name for a named temporary: "$krnnnnn.$$$".
 std::string TempName();
+// A named temporary made exclusively, never through a link, mode 0600, and held by flock
+// while it lives (a program starting meanwhile sees it in use): in the directory `dirFd`,
+// or with AT_FDCWD in the directory of the path `dir`. Its name goes to `name`. The
+// descriptor, or -1 with errno set (EEXIST when no fresh name was found).
+int OpenNamedTemp(int dirFd, const std::string& dir, std::string& name);
+// Gives the unnamed file `fd` (O_TMPFILE) the name `name` in the directory `dirFd` (or the
+// path `name` with AT_FDCWD): 0, or the errno (EEXIST when the name is taken).
+int LinkUnnamed(int fd, int dirFd, const std::string& name);
+// Renames `from` to `to` (both in `dirFd`, or paths with AT_FDCWD) only where no entry has
+// that name: 0, or the errno (EEXIST when the name is taken).
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to);
 
 }  // namespace dos::detail
 

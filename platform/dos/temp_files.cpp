@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -63,10 +64,6 @@ mode_t detail::ProcessUmask() {
 
 namespace {
 
-mode_t Umask() {
-  return ProcessUmask();
-}
-
 // The last target of a chain of symbolic links (at most 40, as the kernel follows).
 std::string FinalTarget(std::string path) {
   for (int i = 0; i < 40; ++i) {
@@ -99,6 +96,54 @@ std::string detail::TempName() {
   return name;
 }
 
+int detail::OpenNamedTemp(int dirFd, const std::string& dir, std::string& name) {
+  for (int tries = 0; tries < 100; ++tries) {
+    name = TempName();
+    int fd = openat(dirFd, dir.empty() ? name.c_str() : Join(dir, name).c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                    kTempMode);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+namespace {
+
+// Linking by the descriptor is refused to unprivileged processes; once refused, the /proc
+// name is taken from then on.
+std::atomic<bool> g_linkByDescriptor{true};
+
+}  // namespace
+
+int detail::LinkUnnamed(int fd, int dirFd, const std::string& name) {
+  // The descriptor itself where the kernel lets its opener do that, which spares the
+  // look-up of its /proc name; else that name.
+  if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return errno;
+    g_linkByDescriptor.store(false, std::memory_order_relaxed);
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+int detail::RenameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+  if (renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int e = errno;
+  if (e != EINVAL && e != ENOSYS) return e;
+  // A file system without no-replace renames: a link fails when the name is taken.
+  if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) return errno;
+  unlinkat(dirFd, from.c_str(), 0);
+  return 0;
+}
+
 namespace {
 
 bool IsAccessError(int e) {
@@ -118,16 +163,8 @@ int CreateIn(const std::string& hostDir, int drive, Handle& handle) {
     if (e == ENOSPC || e == EDQUOT) return kDiskFull;
     if (e == EMFILE || e == ENFILE) return kTooManyOpenFiles;
     // No unnamed files on this file system (EOPNOTSUPP, EISDIR on old kernels).
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-      place->name = TempName();
-      fd = open(Join(hostDir, place->name).c_str(),
-                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                kTempMode);
-      if (fd < 0 && errno != EEXIST) return FromErrno(errno, kPathNotFound);
-    }
-    if (fd < 0) return kCannotMake;
-    // Held while the temporary lives: a program starting meanwhile sees it is in use.
-    flock(fd, LOCK_EX | LOCK_NB);
+    fd = OpenNamedTemp(AT_FDCWD, hostDir, place->name);
+    if (fd < 0) return errno == EEXIST ? kCannotMake : FromErrno(errno, kPathNotFound);
     NoteAdded(hostDir, place->name, DT_REG);
   }
   int err = AdoptNewFile(fd, drive, handle);
@@ -167,11 +204,11 @@ int SyncDirectory(const std::string& dir) {
 // The permission bits the new file gets before it takes its name.
 mode_t ModeFor(const OpenFile& f, const std::string& dst, bool dstExists, unsigned flags,
                Handle modeFrom) {
-  mode_t mode = (0666 & ~Umask());
+  mode_t mode = (0666 & ~ProcessUmask());
   if (flags & kTempPrivate) mode = kTempMode;
   struct stat st;
   if (OpenFile* src = GetOpenFile(modeFrom); src && src->kind == Kind::kFile) {
-    if (StatOfHandle(modeFrom, st) == kOk) mode = st.st_mode & 0777 & ~Umask();
+    if (StatOfHandle(modeFrom, st) == kOk) mode = st.st_mode & 0777 & ~ProcessUmask();
   } else if ((flags & kTempKeepMode) && dstExists && stat(dst.c_str(), &st) == 0 &&
              S_ISREG(st.st_mode)) {
     // Only root may give a file away; the group alone may still be ours to keep.
@@ -186,15 +223,7 @@ mode_t ModeFor(const OpenFile& f, const std::string& dst, bool dstExists, unsign
 // Links an unnamed temporary under `dst`. With replace, an existing `dst` is replaced by
 // a rename from a fresh name, the one atomic step a link cannot give.
 int LinkInPlace(OpenFile& f, const std::string& dst, bool replace) {
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", f.fd);
-  auto link = [&](const std::string& to) {
-    if (linkat(AT_FDCWD, proc, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    int e = errno;
-    // Without /proc, the descriptor itself (allowed to privileged processes only).
-    if (e == ENOENT && linkat(f.fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    return e;
-  };
+  auto link = [&](const std::string& to) { return LinkUnnamed(f.fd, AT_FDCWD, to); };
   int e = link(dst);
   if (e == 0) return kOk;
   if (e != EEXIST || !replace) return e == EEXIST ? kFileExists : FromErrno(e, kPathNotFound);
@@ -214,13 +243,8 @@ int LinkInPlace(OpenFile& f, const std::string& dst, bool replace) {
 int RenameInPlace(OpenFile& f, const std::string& dst, bool replace) {
   std::string src = Join(f.temp->dir, f.temp->name);
   if (replace) return rename(src.c_str(), dst.c_str()) == 0 ? kOk : FromErrno(errno, kPathNotFound);
-  if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return kOk;
-  int e = errno;
-  if (e != EINVAL && e != ENOSYS) return FromErrno(e, kPathNotFound);
-  // A file system without no-replace renames: a link fails when the name is taken.
-  if (link(src.c_str(), dst.c_str()) != 0) return FromErrno(errno, kPathNotFound);
-  unlink(src.c_str());
-  return kOk;
+  int e = RenameNoReplace(AT_FDCWD, src, dst);
+  return e ? FromErrno(e, kPathNotFound) : kOk;
 }
 
 int Commit(OpenFile& f, const Resolved& r, unsigned flags, Handle modeFrom) {

@@ -29,15 +29,6 @@ namespace {
 // The DOS attributes the DOS services store beside a file's own bits.
 constexpr const char* kAttributes = "user.DOSATTRIB";
 
-mode_t Umask() {
-  static const mode_t mask = [] {
-    mode_t m = umask(0);
-    umask(m);
-    return m;
-  }();
-  return mask;
-}
-
 void CopyAttributes(int from, int to) {
   char blob[256];
   ssize_t n = fgetxattr(from, kAttributes, blob, sizeof blob);
@@ -82,7 +73,7 @@ std::string CopyOneFile(int fromFd, int toFd, const std::string& name, const std
     CopyAttributes(in, out);
     timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out, times);
-    if (!side.empty()) fchmod(out, st.st_mode & 0777 & ~Umask());
+    if (!side.empty()) fchmod(out, st.st_mode & 0777 & ~dos::detail::ProcessUmask());
   }
   close(in);
   if (err) {
@@ -303,7 +294,7 @@ void Copier::Copied(const std::string& dosFrom) {
 void Copier::FinishDirectory(int fromFd, int toFd, const struct stat& st, bool made) {
   CopyAttributes(fromFd, toFd);
   mode_t mode = st.st_mode & 0777;
-  if (made && (mode & S_IRWXU) != S_IRWXU) fchmod(toFd, mode & ~Umask());
+  if (made && (mode & S_IRWXU) != S_IRWXU) fchmod(toFd, mode & ~dos::detail::ProcessUmask());
   timespec times[2] = {st.st_atim, st.st_mtim};
   futimens(toFd, times);
 }
