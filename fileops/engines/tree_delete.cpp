@@ -8,6 +8,9 @@ namespace krilmain {
 
 namespace {
 
+// Files erased together: between two such chunks the bar moves and a stop is seen.
+constexpr size_t kChunk = 32;
+
 // A plain writable file or a link goes by the search's own descriptor. Read-only and
 // special (system) files go by their path through the one erase the file delete uses,
 // which clears the read-only bit first.
@@ -15,13 +18,46 @@ bool ErasesByDescriptor(const dos::SearchRec& rec) {
   return rec.link || !(rec.attr & (dos::kReadOnly | dos::kSystem));
 }
 
-OpResult DeleteBelow(const std::string& d, OpProgress& progress) {
+struct Queued {
+  std::string name;
+  uint64_t size;
+};
+
+// The walk's state: the erase workers, and the files of the directory being emptied that
+// wait for them.
+struct Deletion {
+  explicit Deletion(OpProgress& p) : progress(p) {}
+  OpProgress& progress;
+  dos::FileEraser eraser;
+  std::vector<Queued> queued;
+  std::vector<bool> erased;
+
+  // The queued files go; the bar counts each one that went.
+  OpResult EraseQueued(const std::string& d) {
+    if (queued.empty()) return {};
+    size_t failedAt = 0;
+    int err = eraser.Run(erased, failedAt);
+    for (size_t i = 0; i < queued.size(); ++i)
+      if (erased[i]) progress.done += static_cast<int64_t>(queued[i].size);
+    OpResult result;
+    if (err != dos::kOk) result = OpResult::Fail(kOpDelete, d + queued[failedAt].name);
+    queued.clear();
+    return result;
+  }
+};
+
+OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
+  OpProgress& progress = deletion.progress;
   // Held while its files go: the listing is used as it is, and dropped once at the end
   // instead of being stamped after every removed file.
   dos::DirHold hold;
   dos::HoldDir(d, hold);
   std::vector<std::string> subdirectories;
   OpResult result;
+  // Once one file of the directory has gone, the directory lets files go: those the host
+  // would not refuse for their own sake go together from then on. The first goes alone, so
+  // that a directory we may not change fails at its first file with nothing else begun.
+  bool letsGo = false;
   ForEachEntry(
       d,
       [&](const dos::SearchRec& rec) {
@@ -30,7 +66,26 @@ OpResult DeleteBelow(const std::string& d, OpProgress& progress) {
           return true;
         }
         if (!IsFileEntry(rec)) return true;
-        if (!Step(progress)) {
+        // The step comes before each file that goes alone and before each chunk.
+        const bool together = letsGo && ErasesByDescriptor(rec);
+        bool stepped = false;
+        if (together && deletion.queued.empty()) {
+          if (!Step(progress)) {
+            result = OpResult::Fail(kOpStopped, d + rec.name);
+            return false;
+          }
+          stepped = true;
+        }
+        if (together && deletion.eraser.Add(rec)) {
+          deletion.queued.push_back({rec.name, rec.size});
+          if (deletion.queued.size() < kChunk) return true;
+          result = deletion.EraseQueued(d);
+          return result.ok();
+        }
+        // One that goes alone waits for those before it.
+        result = deletion.EraseQueued(d);
+        if (!result.ok()) return false;
+        if (!stepped && !Step(progress)) {
           result = OpResult::Fail(kOpStopped, d + rec.name);
           return false;
         }
@@ -39,15 +94,17 @@ OpResult DeleteBelow(const std::string& d, OpProgress& progress) {
         else if (dos::EraseFound(rec) != dos::kOk)
           result = OpResult::Fail(kOpDelete, d + rec.name);
         if (!result.ok()) return false;
+        letsGo = true;
         progress.done += static_cast<int64_t>(rec.size);
         return true;
       },
       kHostBitsOnly);
+  if (result.ok()) result = deletion.EraseQueued(d);
   // The subdirectories go after every file of the directory, in the order of the listing.
   for (const std::string& name : subdirectories) {
     if (!result.ok()) break;
     const std::string path = d + name;
-    result = DeleteBelow(path + '\\', progress);
+    result = DeleteBelow(path + '\\', deletion);
     if (result.ok() && dos::RmDir(path) != dos::kOk) result = OpResult::Fail(kOpDelete, path);
   }
   return result;
@@ -57,7 +114,8 @@ OpResult DeleteBelow(const std::string& d, OpProgress& progress) {
 
 OpResult DeleteTree(std::string_view dir, OpProgress& progress) {
   std::vector<dos::DirHold> above = HoldPathTo(dir);
-  return DeleteBelow(WithSlash(dir), progress);
+  Deletion deletion(progress);
+  return DeleteBelow(WithSlash(dir), deletion);
 }
 
 }  // namespace krilmain

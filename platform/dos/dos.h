@@ -373,6 +373,37 @@ class FileCopier {
   std::unique_ptr<Impl> impl_;
 };
 
+// --- Erases of many files -----------------------------------------------------------------
+
+// The files of a tree delete, erased several at once. A file system that waits for the disk
+// at every erase (a discard of the freed blocks) lets those waits overlap. The workers and
+// the caller share the caller's core while they erase, so they never run at the same time:
+// they cost no more processor time than erasing one by one, and never contend for a
+// directory. Each entry goes by its search's own directory descriptor, as EraseFound.
+class FileEraser {
+ public:
+  FileEraser();
+  ~FileEraser();  // the caller's thread may use its cores as before
+  FileEraser(const FileEraser&) = delete;
+  FileEraser& operator=(const FileEraser&) = delete;
+
+  // Queues the entry the search `rec` delivered last. False, queuing nothing, for an entry
+  // that must go alone, at its place in the order, because the host could refuse it when it
+  // lets its neighbours go: a directory, a read-only file, a file the host keeps (immutable
+  // or append-only), an entry of a sticky directory that neither it nor we own.
+  bool Add(const SearchRec& rec);
+  size_t Queued() const;
+  // Erases the queued entries and empties the queue. erased[i] tells whether entry i went.
+  // Entries are begun in the queue's order, and none is begun after a failure: the result
+  // is the first failure in that order (kOk for none), at `failedAt`. Only an entry under
+  // way when a failure no check foresaw came (a disk error) may have gone after it.
+  int Run(std::vector<bool>& erased, size_t& failedAt);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // --- Dates ------------------------------------------------------------------------------
 
 // Pack and unpack DOS date and time (two-second resolution).

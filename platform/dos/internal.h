@@ -383,6 +383,10 @@ struct SearchState {
   bool named = true;    // the entries have DOS names (not a search of kNoNames)
   int ownFd = -1;       // a descriptor the search opened itself, closed with it
   std::string scratch;  // host path of the entry being read
+  // The host's word on the entry delivered last: its owner, and whether the host keeps it
+  // from being erased whatever the directory allows (immutable or append-only).
+  uint32_t foundOwner = 0;
+  bool foundKept = false;
 
   explicit SearchState(std::shared_ptr<detail::DirTable> t) : table(std::move(t)) {
     ++table->searchRefs;
@@ -395,5 +399,7 @@ struct SearchState {
 struct SearchRec;
 // Fills `rec` from the next item of the search the mask admits; false at the end.
 bool AdvanceSearch(SearchState& s, SearchRec& rec);
+// The entry the search `rec` delivered last; null (err set) for none, "." and "..".
+const detail::DirEntry* FoundEntry(const SearchRec& rec, int& err);
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,32 @@ using namespace detail;
 std::string ParentHost(const std::string& dir) {
   size_t slash = dir.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : dir.substr(0, slash);
+}
+
+// The status of `name` in `dirFd` as stat gives it (the link itself when not `follow`),
+// and whether the host keeps it from being erased (immutable or append-only): one statx,
+// the same one call a stat is.
+bool StatEntry(int dirFd, const char* name, bool follow, struct stat& st, bool& kept) {
+  struct statx x;
+  if (statx(dirFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &x) != 0)
+    return false;
+  st = {};
+  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  st.st_ino = x.stx_ino;
+  st.st_mode = x.stx_mode;
+  st.st_nlink = x.stx_nlink;
+  st.st_uid = x.stx_uid;
+  st.st_gid = x.stx_gid;
+  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+  st.st_size = off_t(x.stx_size);
+  st.st_blksize = blksize_t(x.stx_blksize);
+  st.st_blocks = blkcnt_t(x.stx_blocks);
+  st.st_atim = {time_t(x.stx_atime.tv_sec), long(x.stx_atime.tv_nsec)};
+  st.st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
+  st.st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
+  constexpr uint64_t kKeeps = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  kept = (x.stx_attributes & x.stx_attributes_mask & kKeeps) != 0;
+  return true;
 }
 
 // Fills `rec` from the next item the mask admits; false at the end.
@@ -47,8 +74,9 @@ bool Advance(SearchState& s, SearchRec& rec) {
       if (s.hostDir != "/") s.scratch += '/';
       s.scratch += e.hostName;
     }
-    bool ok = fstatat(s.dirFd, e.hostName.c_str(), &st, 0) == 0;
-    if (!ok && fstatat(s.dirFd, e.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    bool kept = false;
+    bool ok = StatEntry(s.dirFd, e.hostName.c_str(), true, st, kept);
+    if (!ok && !StatEntry(s.dirFd, e.hostName.c_str(), false, st, kept))
       continue;  // gone since the listing
     uint8_t attr = AttributesOf(s.scratch, e.hostName, st, ok, s.dirFd, s.withStored);
     if (attr & (kHidden | kSystem | kDirectory) & ~s.mask) continue;
@@ -57,6 +85,8 @@ bool Advance(SearchState& s, SearchRec& rec) {
     rec.size = ok && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     rec.name = e.dosName;
     rec.link = e.type == DT_LNK;
+    s.foundOwner = st.st_uid;
+    s.foundKept = kept && e.type != DT_LNK;  // what a link's target keeps is not the link's
     return true;
   }
   return false;

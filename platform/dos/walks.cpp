@@ -20,10 +20,7 @@ struct DirHoldState {
 
 using namespace detail;
 
-namespace {
-
-// The entry the search delivered last; null for none, "." and "..".
-const DirEntry* Found(const SearchRec& rec, int& err) {
+const DirEntry* FoundEntry(const SearchRec& rec, int& err) {
   const SearchState* s = rec.state.get();
   if (!s || s->next == 0) {
     err = kNoMoreFiles;
@@ -38,13 +35,11 @@ const DirEntry* Found(const SearchRec& rec, int& err) {
   return &s->table->entries[item];
 }
 
-}  // namespace
-
 int OpenFound(const SearchRec& rec, int mode, Handle& handle) {
   handle = kNoHandle;
   if (mode < kRead || mode > kReadWrite) return kInvalidFunction;
   int err;
-  const DirEntry* e = Found(rec, err);
+  const DirEntry* e = FoundEntry(rec, err);
   if (!e) return err;
   const SearchState& s = *rec.state;
   int flags = (mode == kRead    ? O_RDONLY
@@ -65,7 +60,7 @@ int OpenFound(const SearchRec& rec, int mode, Handle& handle) {
 
 int EraseFound(const SearchRec& rec) {
   int err;
-  const DirEntry* e = Found(rec, err);
+  const DirEntry* e = FoundEntry(rec, err);
   if (!e) return err;
   // The search's own look at the entry tells its kind: a link goes, never its target.
   if (!rec.link && ((rec.attr & kDirectory) || (rec.attr & kReadOnly))) return kAccessDenied;
@@ -77,7 +72,7 @@ int EraseFound(const SearchRec& rec) {
 
 int RmDirFound(const SearchRec& rec) {
   int err;
-  const DirEntry* e = Found(rec, err);
+  const DirEntry* e = FoundEntry(rec, err);
   if (!e) return err;
   const SearchState& s = *rec.state;
   if (!s.named) return kAccessDenied;
@@ -93,7 +88,7 @@ int RmDirFound(const SearchRec& rec) {
 
 int SetAttrFound(SearchRec& rec, uint8_t attr) {
   int err;
-  const DirEntry* e = Found(rec, err);
+  const DirEntry* e = FoundEntry(rec, err);
   if (!e) return err;
   const SearchState& s = *rec.state;
   if (!s.named) return kAccessDenied;
@@ -116,7 +111,7 @@ int SetAttrFound(SearchRec& rec, uint8_t attr) {
 int FindFirstBelow(const SearchRec& parent, uint8_t attr, SearchRec& rec) {
   rec.state.reset();
   int err;
-  const DirEntry* e = Found(parent, err);
+  const DirEntry* e = FoundEntry(parent, err);
   if (!e) return err == kAccessDenied ? kPathNotFound : err;
   if (parent.link || !(parent.attr & kDirectory)) return kPathNotFound;
   const SearchState& p = *parent.state;
