@@ -54,10 +54,6 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
   dos::HoldDir(d, hold);
   std::vector<std::string> subdirectories;
   OpResult result;
-  // Once one file of the directory has gone, the directory lets files go: those the host
-  // would not refuse for their own sake go together from then on. The first goes alone, so
-  // that a directory we may not change fails at its first file with nothing else begun.
-  bool letsGo = false;
   ForEachEntry(
       d,
       [&](const dos::SearchRec& rec) {
@@ -67,7 +63,7 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
         }
         if (!IsFileEntry(rec)) return true;
         // The step comes before each file that goes alone and before each chunk.
-        const bool together = letsGo && ErasesByDescriptor(rec);
+        const bool together = ErasesByDescriptor(rec);
         bool stepped = false;
         if (together && deletion.queued.empty()) {
           if (!Step(progress)) {
@@ -94,7 +90,6 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
         else if (dos::EraseFound(rec) != dos::kOk)
           result = OpResult::Fail(kOpDelete, d + rec.name);
         if (!result.ok()) return false;
-        letsGo = true;
         progress.done += static_cast<int64_t>(rec.size);
         return true;
       },

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -137,6 +138,66 @@ TEST(Walks, EraseEveryFoundEntryAndGoOn) {
   ASSERT_EQ(dos::FindFirst("D:\\*.*", dos::kAnyFile, r), dos::kOk);
   EXPECT_EQ(r.name, "KEEP");
   EXPECT_EQ(dos::FindNext(r), dos::kNoMoreFiles);
+}
+
+// Files go together only when the host would let them go whenever the directory lets
+// their neighbours go; the others are left to go alone, at their place in the walk.
+TEST(Walks, AnEraserTakesOnlyWhatTheHostWouldLetGoWithItsNeighbours) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  d.Write("plain.txt", "p");
+  d.Write("target.txt", "t");
+  d.Write("ro.txt", "r");
+  d.Write("kept.txt", "k");
+  d.MakeDir("dir");
+  ASSERT_EQ(chmod(d.Path("ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("target.txt", d.Path("link").c_str()), 0);
+  ASSERT_EQ(mkfifo(d.Path("pipe").c_str(), 0644), 0);
+  const bool immutable =
+      std::system(("chattr +i " + d.Path("kept.txt") + " 2>/dev/null").c_str()) == 0;
+  const std::map<std::string, bool> together = {
+      {"plain.txt", true},      {"link", true}, {"target.txt", true}, {"ro.txt", false},
+      {"kept.txt", !immutable}, {"dir", false}, {"pipe", false},
+  };
+  {
+    dos::FileEraser eraser;
+    for (const auto& [host, expected] : together)
+      EXPECT_EQ(OnFound(host, [&](dos::SearchRec& r) { return int(eraser.Add(r)); }), int(expected))
+          << host;
+    std::vector<bool> erased;
+    size_t failedAt = 99;
+    EXPECT_EQ(eraser.Run(erased, failedAt), dos::kOk);
+    EXPECT_EQ(erased, std::vector<bool>(3, true)) << "plain.txt, link, target.txt";
+    EXPECT_EQ(eraser.Queued(), 0u);
+  }
+  if (immutable) std::system(("chattr -i " + d.Path("kept.txt")).c_str());
+  std::set<std::string> left = {"ro.txt", "dir", "pipe"};
+  if (immutable) left.insert("kept.txt");
+  EXPECT_EQ(HostNames(d.path()), left) << "a link goes, never what it points to";
+
+  // In a sticky directory (as /tmp) only an entry's owner may erase it: as nobody, nobody's
+  // own file goes together, another's and a link (whose record tells its target) go alone.
+  d.OpenToAll();
+  d.MakeDir("tmp");
+  ASSERT_EQ(chmod(d.Path("tmp").c_str(), 01777), 0);
+  d.Write("tmp/mine.txt", "m");
+  d.Write("tmp/root.txt", "r");
+  ASSERT_EQ(symlink("mine.txt", d.Path("tmp/link").c_str()), 0);
+  ASSERT_EQ(chown(d.Path("tmp/mine.txt").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(d.Path("tmp/link").c_str(), 65534, 65534), 0);
+  int status = kril::test::RunAsNobody([] {
+    dos::FileEraser eraser;
+    dos::SearchRec r;
+    int wrong = 0;
+    for (int e = dos::FindFirst("D:\\TMP\\*.*", dos::kAnyFile, r); e == dos::kOk;
+         e = dos::FindNext(r)) {
+      if (r.name[0] == '.') continue;
+      wrong += eraser.Add(r) != (r.name == "MINE.TXT");
+    }
+    return wrong;
+  });
+  if (status < 0) GTEST_SKIP() << "cannot run as user nobody";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(Walks, RmDirFoundRefusesTheCurrentDirectory) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "fileops/engines/copy_engine.h"
 #include "platform/dos/internal.h"
@@ -116,6 +117,96 @@ TEST_F(TreeEngineTest, DeleteStopsAtAFileItCannotErase) {
   EXPECT_FALSE(Exists("tree/a.txt")) << "files before the failure are gone";
   EXPECT_TRUE(Exists("tree/sub/zz.txt"));
   EXPECT_TRUE(Exists("tree/sub/deep/c.txt")) << "what comes after the failure stays";
+}
+
+// The files of a directory are erased several at once, yet a delete still ends at the
+// first file that cannot go, in the order of the walk, with everything after it left:
+// whether the directory, the host's flags of the file or its owner keep it, or a stop.
+TEST_F(TreeEngineTest, ADeleteOfManyFilesEndsAtItsFirstFailureInOrder) {
+  enum Kind { kKept, kOwned, kLocked, kStop };
+  struct Case {
+    const char* what;
+    Kind kind;
+    int firstLeft;  // the first file that must stay (the one that fails)
+  } cases[] = {
+      {"a file the host keeps (immutable)", kKept, 75},
+      {"another's file in a sticky directory, as nobody", kOwned, 75},
+      {"a directory nobody may change, as nobody", kLocked, 0},
+      {"a stop asked by the progress step at its third call", kStop, -1},
+  };
+  constexpr int kFiles = 150;
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%03d.dat", i);
+    return std::string(text);
+  };
+  auto size = [](int i) { return size_t(i * 7 + 1); };
+  drives_->Dir('C').OpenToAll();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = "many" + std::to_string(&c - cases);
+    const std::string tree = "C:\\" + dos::detail::Upper(dir);
+    for (int i = 0; i < kFiles; ++i) Write(dir + "/" + name(i), Data(size(i), unsigned(i)));
+    Write(dir + "/sub/after.txt", "after");
+    const std::string stuck = Host(dir + "/" + name(75));
+    bool asNobody = c.kind == kOwned || c.kind == kLocked;
+    if (c.kind == kKept && std::system(("chattr +i " + stuck + " 2>/dev/null").c_str()) != 0) {
+      std::printf("no immutable files on this file system: case skipped\n");
+      continue;
+    }
+    if (c.kind == kOwned) {
+      // Everything is nobody's but the one file, in a directory open to all (as /tmp).
+      chmod(Host(dir).c_str(), 01777);
+      for (int i = 0; i < kFiles; ++i) {
+        if (i == 75) continue;
+        ASSERT_EQ(chown(Host(dir + "/" + name(i)).c_str(), 65534, 65534), 0);
+      }
+    }
+    struct Stop {
+      int calls = 0, at;
+    } stop{0, c.kind == kStop ? 3 : 0};
+    auto step = [](const OpProgress&, void* user) {
+      auto* s = static_cast<Stop*>(user);
+      return s->at == 0 || ++s->calls < s->at;
+    };
+    OpProgress progress{0, 0, step, &stop};
+    OpResult result;
+    if (asNobody) {
+      int status = kril::test::RunAsNobody([&] {
+        OpResult r = DeleteTree(tree, progress);
+        return r.code == kOpDelete && r.name == tree + "\\" + dos::detail::Upper(name(c.firstLeft))
+                   ? 0
+                   : 1;
+      });
+      if (status < 0) {
+        std::printf("cannot run as user nobody: case skipped\n");
+        continue;
+      }
+      EXPECT_EQ(status, 0) << "the failure names the file that stays";
+    } else {
+      result = DeleteTree(tree, progress);
+    }
+    if (c.kind == kKept) std::system(("chattr -i " + stuck).c_str());
+
+    int firstLeft = 0;
+    while (firstLeft < kFiles && !Exists(dir + "/" + name(firstLeft))) ++firstLeft;
+    if (c.kind == kStop) {
+      EXPECT_EQ(result.code, kOpStopped);
+      EXPECT_GT(firstLeft, 1) << "two steps let files go";
+      EXPECT_LT(firstLeft, kFiles);
+    } else {
+      EXPECT_EQ(firstLeft, c.firstLeft);
+    }
+    if (!asNobody) {
+      EXPECT_EQ(result.name, tree + "\\" + dos::detail::Upper(name(firstLeft)));
+      int64_t counted = 0;
+      for (int i = 0; i < firstLeft; ++i) counted += int64_t(size(i));
+      EXPECT_EQ(progress.done, counted) << "the bar counts exactly the files that went";
+    }
+    for (int i = firstLeft; i < kFiles; ++i)
+      EXPECT_TRUE(Exists(dir + "/" + name(i))) << name(i) << ": what comes after it stays";
+    EXPECT_TRUE(Exists(dir + "/sub/after.txt"));
+  }
 }
 
 TEST_F(TreeEngineTest, CopyKeepsAttributesAndRecreatesLinks) {
