@@ -18,6 +18,14 @@ bool ErasesByDescriptor(const dos::SearchRec& rec) {
   return rec.link || !(rec.attr & (dos::kReadOnly | dos::kSystem));
 }
 
+// The size a search gives the entry now (0 when it is gone, or a link leads nowhere).
+uint64_t SizeNow(const std::string& path) {
+  dos::SearchRec rec;
+  uint64_t size = dos::FindFirst(path, kHostBitsOnly, rec) == dos::kOk ? rec.size : 0;
+  dos::FindClose(rec);
+  return size;
+}
+
 struct Queued {
   std::string name;
   uint64_t size;
@@ -63,7 +71,9 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
         }
         if (!IsFileEntry(rec)) return true;
         // The step comes before each file that goes alone and before each chunk.
-        const bool together = ErasesByDescriptor(rec);
+        // A link goes alone: it counts its target's size as it is when the link goes, and
+        // the target may be among the files queued before it.
+        const bool together = !rec.link && ErasesByDescriptor(rec);
         bool stepped = false;
         if (together && deletion.queued.empty()) {
           if (!Step(progress)) {
@@ -79,8 +89,10 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
           return result.ok();
         }
         // One that goes alone waits for those before it.
+        const bool waited = !deletion.queued.empty();
         result = deletion.EraseQueued(d);
         if (!result.ok()) return false;
+        const uint64_t size = rec.link && waited ? SizeNow(d + rec.name) : rec.size;
         if (!stepped && !Step(progress)) {
           result = OpResult::Fail(kOpStopped, d + rec.name);
           return false;
@@ -90,7 +102,7 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
         else if (dos::EraseFound(rec) != dos::kOk)
           result = OpResult::Fail(kOpDelete, d + rec.name);
         if (!result.ok()) return false;
-        progress.done += static_cast<int64_t>(rec.size);
+        progress.done += static_cast<int64_t>(size);
         return true;
       },
       kHostBitsOnly);
