@@ -9,7 +9,7 @@ namespace krilmain {
 namespace {
 
 // Files erased together: between two such chunks the bar moves and a stop is seen.
-constexpr size_t kChunk = 32;
+constexpr size_t kChunk = 64;
 
 // A plain writable file or a link goes by the search's own descriptor. Read-only and
 // special (system) files go by their path through the one erase the file delete uses,
