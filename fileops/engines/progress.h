@@ -11,8 +11,9 @@ struct OpProgress {
   int64_t total = 0;
   int64_t done = 0;
   // Called after every copied block, before every removed file (or chunk of files removed
-  // together) and after every printed line, with `user`; returning false asks the engine to stop at the next point where it
-  // can without leaving anything half done. Null for no display (tests, benchmarks).
+  // together) and after every printed line, with `user`; returning false asks the engine to stop at
+  // the next point where it can without leaving anything half done. Null for no display (tests,
+  // benchmarks).
   bool (*step)(const OpProgress& progress, void* user) = nullptr;
   void* user = nullptr;
   bool stopped = false;  // a step asked to stop
