@@ -136,7 +136,7 @@ TEST_F(TreeEngineTest, ADeleteOfManyFilesEndsAtItsFirstFailureInOrder) {
   };
   constexpr int kFiles = 150;
   auto name = [](int i) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "f%03d.dat", i);
     return std::string(text);
   };
