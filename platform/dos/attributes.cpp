@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -80,7 +81,7 @@ struct XattrArgs {
   uint32_t size;
   uint32_t flags;
 };
-bool g_noGetXattrAt = false;
+std::atomic<bool> g_noGetXattrAt{false};  // searches look from several threads
 
 ssize_t GetDosAttrib(int dirFd, const char* name, const char* hostPath, uint8_t* buf, size_t size) {
   if (dirFd >= 0 && !g_noGetXattrAt) {

@@ -387,6 +387,8 @@ struct SearchState {
   // from being erased whatever the directory allows (immutable or append-only).
   uint32_t foundOwner = 0;
   bool foundKept = false;
+  // A long search's look at its entries ahead of its caller (search.cpp).
+  struct Lookahead* lookahead = nullptr;
 
   explicit SearchState(std::shared_ptr<detail::DirTable> t) : table(std::move(t)) {
     ++table->searchRefs;

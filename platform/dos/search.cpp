@@ -8,7 +8,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drive.h"
@@ -51,12 +56,138 @@ bool StatEntry(int dirFd, const char* name, bool follow, struct stat& st, bool& 
   return true;
 }
 
+// What a search needs of one entry, from the host.
+struct Looked {
+  bool present = false;  // false: gone since the listing
+  bool ok = false;       // the followed status (false: a dangling link, seen as itself)
+  bool kept = false;     // immutable or append-only (a link's target's flags are not its own)
+  uint8_t attr = 0;
+  mode_t mode = 0;
+  uint32_t owner = 0;
+  uint64_t size = 0;
+  timespec mtime{};
+};
+
+// Safe from any thread: it reads only the search's directory, table and items, which stay
+// unchanged while it is held.
+void LookAt(const SearchState& s, int dirFd, const DirEntry& e, std::string& scratch, Looked& l) {
+  scratch.clear();
+  if (s.withStored && AttributesNeedPath(dirFd)) {
+    scratch.assign(s.hostDir);
+    if (s.hostDir != "/") scratch += '/';
+    scratch += e.hostName;
+  }
+  struct stat st;
+  l.ok = StatEntry(dirFd, e.hostName.c_str(), true, st, l.kept);
+  l.present = l.ok || StatEntry(dirFd, e.hostName.c_str(), false, st, l.kept);
+  if (!l.present) return;
+  l.kept = l.kept && e.type != DT_LNK;
+  l.attr = AttributesOf(scratch, e.hostName, st, l.ok, dirFd, s.withStored);
+  l.mode = st.st_mode;
+  l.owner = st.st_uid;
+  l.size = uint64_t(st.st_size);
+  l.mtime = st.st_mtim;
+}
+
+// Searches of fewer entries than this look at each entry as they reach it.
+constexpr size_t kLookaheadFrom = 4096;
+// Entries a worker looks at in one go, and blocks of them held ready at most.
+constexpr size_t kBlock = 256;
+constexpr size_t kRing = 16;
+constexpr int kLookers = 3;
+
+}  // namespace
+
+// A long search looks at its entries ahead of its caller, on a few threads: the status and
+// the stored attributes of each entry are two system calls, the same for every entry of
+// the directory, and the host answers them side by side without contention, so a large
+// directory is read in a fraction of the time at the same processor time. The blocks go in
+// order, at most kRing blocks ahead of the one the caller reads.
+struct Lookahead {
+  struct Slot {
+    std::atomic<int64_t> block{-1};  // the block whose looks are in it
+    std::vector<Looked> looks = std::vector<Looked>(kBlock);
+  };
+  const SearchState& search;
+  size_t from, blocks;
+  std::vector<Slot> ring = std::vector<Slot>(kRing);
+  std::atomic<size_t> nextBlock{0};
+  std::atomic<size_t> reading{0};  // the block the caller reads
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+
+  Lookahead(const SearchState& s, size_t first)
+      : search(s), from(first), blocks((s.items.size() - first + kBlock - 1) / kBlock) {
+    try {
+      for (int i = 0; i < kLookers; ++i) threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Lookahead() {
+    stop.store(true);
+    reading.store(blocks + kRing);  // a worker waiting for room sees the change and the stop
+    reading.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+  bool Working() const { return !threads.empty(); }
+
+  void Work() {
+    std::string scratch;
+    // A descriptor of its own: threads sharing one would all count references on it.
+    int fd = openat(search.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = search.dirFd;
+    struct Closer {
+      int fd, shared;
+      ~Closer() {
+        if (fd != shared) close(fd);
+      }
+    } closer{fd, search.dirFd};
+    for (;;) {
+      size_t k = nextBlock.fetch_add(1);
+      if (k >= blocks) return;
+      for (size_t r = reading.load(); k >= r + kRing; r = reading.load()) {
+        if (stop.load()) return;
+        reading.wait(r);
+      }
+      if (stop.load()) return;
+      Slot& slot = ring[k % kRing];
+      const size_t first = from + k * kBlock;
+      const size_t end = std::min(search.items.size(), first + kBlock);
+      for (size_t pos = first; pos < end; ++pos) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        Looked& l = slot.looks[pos - first];
+        l = Looked{};
+        LookAt(search, fd, search.table->entries[search.items[pos]], scratch, l);
+      }
+      slot.block.store(int64_t(k), std::memory_order_release);
+      slot.block.notify_all();
+    }
+  }
+
+  // The look at the item at `pos` (from on, in increasing order).
+  const Looked& At(size_t pos) {
+    const size_t k = (pos - from) / kBlock;
+    if (reading.load(std::memory_order_relaxed) != k) {
+      reading.store(k);
+      reading.notify_all();
+    }
+    Slot& slot = ring[k % kRing];
+    for (int64_t b = slot.block.load(std::memory_order_acquire); b != int64_t(k);
+         b = slot.block.load(std::memory_order_acquire))
+      slot.block.wait(b);
+    return slot.looks[(pos - from) % kBlock];
+  }
+};
+
+namespace {
+
 // Fills `rec` from the next item the mask admits; false at the end.
 bool Advance(SearchState& s, SearchRec& rec) {
   while (s.next < s.items.size()) {
+    const size_t pos = s.next;
     uint32_t item = s.items[s.next++];
-    struct stat st;
     if (item == SearchState::kDot || item == SearchState::kDotDot) {
+      struct stat st;
       bool dot = item == SearchState::kDot;
       if (stat((dot ? s.hostDir : ParentHost(s.hostDir)).c_str(), &st) != 0) continue;
       if (kDirectory & ~s.mask) continue;
@@ -68,25 +199,22 @@ bool Advance(SearchState& s, SearchRec& rec) {
       return true;
     }
     const DirEntry& e = s.table->entries[item];
-    s.scratch.clear();
-    if (s.withStored && AttributesNeedPath(s.dirFd)) {
-      s.scratch.assign(s.hostDir);
-      if (s.hostDir != "/") s.scratch += '/';
-      s.scratch += e.hostName;
-    }
-    bool kept = false;
-    bool ok = StatEntry(s.dirFd, e.hostName.c_str(), true, st, kept);
-    if (!ok && !StatEntry(s.dirFd, e.hostName.c_str(), false, st, kept))
-      continue;  // gone since the listing
-    uint8_t attr = AttributesOf(s.scratch, e.hostName, st, ok, s.dirFd, s.withStored);
-    if (attr & (kHidden | kSystem | kDirectory) & ~s.mask) continue;
-    rec.attr = attr;
-    rec.time = DosTimeOf(st.st_mtim);
-    rec.size = ok && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    if (!s.lookahead && s.items.size() - pos >= kLookaheadFrom) s.lookahead = new Lookahead(s, pos);
+    Looked here;
+    const Looked* l = &here;
+    if (s.lookahead && s.lookahead->Working())
+      l = &s.lookahead->At(pos);
+    else
+      LookAt(s, s.dirFd, e, s.scratch, here);  // a short search, or no thread could start
+    if (!l->present) continue;
+    if (l->attr & (kHidden | kSystem | kDirectory) & ~s.mask) continue;
+    rec.attr = l->attr;
+    rec.time = DosTimeOf(l->mtime);
+    rec.size = l->ok && S_ISREG(l->mode) ? l->size : 0;
     rec.name = e.dosName;
     rec.link = e.type == DT_LNK;
-    s.foundOwner = st.st_uid;
-    s.foundKept = kept && e.type != DT_LNK;  // what a link's target keeps is not the link's
+    s.foundOwner = l->owner;
+    s.foundKept = l->kept;
     return true;
   }
   return false;
@@ -95,6 +223,7 @@ bool Advance(SearchState& s, SearchRec& rec) {
 }  // namespace
 
 SearchState::~SearchState() {
+  delete lookahead;  // its threads end before the table and the descriptor go
   --table->searchRefs;
   if (ownFd >= 0) close(ownFd);
 }

@@ -1,7 +1,13 @@
 // Find first / find next: wildcards, attribute masks, "." and "..", order, nesting.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "tests/support/test_support.h"
@@ -193,6 +199,68 @@ TEST(SearchLarge, SparseFileOver4GiBHasItsSize) {
   dos::SearchRec r;
   ASSERT_EQ(dos::FindFirst("D:\\BIG.BIN", 0, r), dos::kOk);
   EXPECT_EQ(r.size, 5ull << 30);
+}
+
+}  // namespace
+
+namespace {
+
+struct Seen {
+  uint8_t attr;
+  uint32_t time;
+  uint64_t size;
+  bool link;
+  bool operator==(const Seen&) const = default;
+};
+
+int OpenDescriptors() {
+  int n = 0;
+  for (int fd = 0; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+// A search of a large directory looks at its entries ahead of the caller, on other
+// threads; what it gives must be what a search of each entry alone gives.
+TEST(SearchLarge, ALongSearchGivesEachEntryAsASearchOfItAloneDoes) {
+  DriveMap drives("D");
+  auto& d = drives.Dir('D');
+  constexpr int kFiles = 9000;  // over two thousand blocks of looks ahead
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "file %05d.txt", i);
+    d.Write(name, std::string(size_t(i % 300), 'x'));
+    if (i % 7 == 0) {
+      ASSERT_EQ(chmod(d.Path(name).c_str(), 0444), 0);
+    }
+    if (i % 13 == 0) {
+      ASSERT_EQ(symlink(name, d.Path(std::string("link ") + name).c_str()), 0);
+    }
+  }
+  ASSERT_EQ(symlink("nowhere", d.Path("dangling").c_str()), 0);
+  d.MakeDir("sub");
+  d.Write(".hidden", "h");
+
+  std::vector<std::pair<std::string, Seen>> all;
+  dos::SearchRec r;
+  for (int e = dos::FindFirst("D:\\*.*", dos::kAnyFile, r); e == dos::kOk; e = dos::FindNext(r))
+    all.push_back({r.name, {r.attr, r.time, r.size, r.link}});
+  EXPECT_EQ(all.size(), size_t(kFiles + kFiles / 13 + 1 + 3));
+  for (size_t i = 0; i < all.size(); i += 37) {
+    const auto& [name, seen] = all[i];
+    dos::SearchRec one;
+    ASSERT_EQ(dos::FindFirst("D:\\" + name, dos::kAnyFile, one), dos::kOk) << name;
+    EXPECT_EQ(seen, (Seen{one.attr, one.time, one.size, one.link})) << name;
+  }
+
+  // A long search closed early ends its threads and their descriptors with it.
+  const int before = OpenDescriptors();
+  for (int round = 0; round < 20; ++round) {
+    dos::SearchRec partial;
+    ASSERT_EQ(dos::FindFirst("D:\\*.*", dos::kAnyFile, partial), dos::kOk);
+    for (int k = 0; k < round * 50; ++k) dos::FindNext(partial);
+    dos::FindClose(partial);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
