@@ -89,10 +89,11 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
           return result.ok();
         }
         // One that goes alone waits for those before it.
-        const bool waited = !deletion.queued.empty();
         result = deletion.EraseQueued(d);
         if (!result.ok()) return false;
-        const uint64_t size = rec.link && waited ? SizeNow(d + rec.name) : rec.size;
+        // A link's record may be older than the erase of its target (queued files, or a
+        // long search's look ahead): its size is asked again.
+        const uint64_t size = rec.link ? SizeNow(d + rec.name) : rec.size;
         if (!stepped && !Step(progress)) {
           result = OpResult::Fail(kOpStopped, d + rec.name);
           return false;

@@ -139,9 +139,13 @@ bool FileEraser::Add(const SearchRec& rec) {
   if (!rec.link && (e->type != DT_REG || (rec.attr & (kDirectory | kReadOnly | kSystem))))
     return false;
   const SearchState& s = *rec.state;
-  if (s.foundKept) return false;
-  // In a sticky directory the owner counts, and a link's record tells its target's.
-  if (m.StickyForUs(s) && (rec.link || s.foundOwner != m.me)) return false;
+  // The entry itself (a link, not its target): whether the host keeps it, and its owner.
+  struct statx x;
+  if (statx(s.dirFd, e->hostName.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID, &x) != 0) return false;
+  constexpr uint64_t kKeeps = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if (x.stx_attributes & x.stx_attributes_mask & kKeeps) return false;
+  // In a sticky directory only the entry's owner and the directory's may erase it.
+  if (m.StickyForUs(s) && x.stx_uid != m.me) return false;
   if (m.searches.empty() || m.searches.back().get() != &s) m.searches.push_back(rec.state);
   m.queue.push_back({s.dirFd, &e->hostName, uint32_t(m.searches.size() - 1), e->type == DT_REG});
   return true;

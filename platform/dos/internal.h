@@ -383,10 +383,6 @@ struct SearchState {
   bool named = true;    // the entries have DOS names (not a search of kNoNames)
   int ownFd = -1;       // a descriptor the search opened itself, closed with it
   std::string scratch;  // host path of the entry being read
-  // The host's word on the entry delivered last: its owner, and whether the host keeps it
-  // from being erased whatever the directory allows (immutable or append-only).
-  uint32_t foundOwner = 0;
-  bool foundKept = false;
   // A long search's look at its entries ahead of its caller (search.cpp).
   struct Lookahead* lookahead = nullptr;
 

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,40 +29,12 @@ std::string ParentHost(const std::string& dir) {
   return slash == 0 || slash == std::string::npos ? "/" : dir.substr(0, slash);
 }
 
-// The status of `name` in `dirFd` as stat gives it (the link itself when not `follow`),
-// and whether the host keeps it from being erased (immutable or append-only): one statx,
-// the same one call a stat is.
-bool StatEntry(int dirFd, const char* name, bool follow, struct stat& st, bool& kept) {
-  struct statx x;
-  if (statx(dirFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &x) != 0)
-    return false;
-  st = {};
-  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-  st.st_ino = x.stx_ino;
-  st.st_mode = x.stx_mode;
-  st.st_nlink = x.stx_nlink;
-  st.st_uid = x.stx_uid;
-  st.st_gid = x.stx_gid;
-  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
-  st.st_size = off_t(x.stx_size);
-  st.st_blksize = blksize_t(x.stx_blksize);
-  st.st_blocks = blkcnt_t(x.stx_blocks);
-  st.st_atim = {time_t(x.stx_atime.tv_sec), long(x.stx_atime.tv_nsec)};
-  st.st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
-  st.st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
-  constexpr uint64_t kKeeps = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-  kept = (x.stx_attributes & x.stx_attributes_mask & kKeeps) != 0;
-  return true;
-}
-
 // What a search needs of one entry, from the host.
 struct Looked {
   bool present = false;  // false: gone since the listing
   bool ok = false;       // the followed status (false: a dangling link, seen as itself)
-  bool kept = false;     // immutable or append-only (a link's target's flags are not its own)
   uint8_t attr = 0;
   mode_t mode = 0;
-  uint32_t owner = 0;
   uint64_t size = 0;
   timespec mtime{};
 };
@@ -78,13 +49,11 @@ void LookAt(const SearchState& s, int dirFd, const DirEntry& e, std::string& scr
     scratch += e.hostName;
   }
   struct stat st;
-  l.ok = StatEntry(dirFd, e.hostName.c_str(), true, st, l.kept);
-  l.present = l.ok || StatEntry(dirFd, e.hostName.c_str(), false, st, l.kept);
+  l.ok = fstatat(dirFd, e.hostName.c_str(), &st, 0) == 0;
+  l.present = l.ok || fstatat(dirFd, e.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!l.present) return;
-  l.kept = l.kept && e.type != DT_LNK;
   l.attr = AttributesOf(scratch, e.hostName, st, l.ok, dirFd, s.withStored);
   l.mode = st.st_mode;
-  l.owner = st.st_uid;
   l.size = uint64_t(st.st_size);
   l.mtime = st.st_mtim;
 }
@@ -213,8 +182,6 @@ bool Advance(SearchState& s, SearchRec& rec) {
     rec.size = l->ok && S_ISREG(l->mode) ? l->size : 0;
     rec.name = e.dosName;
     rec.link = e.type == DT_LNK;
-    s.foundOwner = l->owner;
-    s.foundKept = l->kept;
     return true;
   }
   return false;

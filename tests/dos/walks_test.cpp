@@ -176,15 +176,16 @@ TEST(Walks, AnEraserTakesOnlyWhatTheHostWouldLetGoWithItsNeighbours) {
   EXPECT_EQ(HostNames(d.path()), left) << "a link goes, never what it points to";
 
   // In a sticky directory (as /tmp) only an entry's owner may erase it: as nobody, nobody's
-  // own file goes together, another's and a link (whose record tells its target) go alone.
+  // own file and link go together, root's file and link go alone.
   d.OpenToAll();
   d.MakeDir("tmp");
   ASSERT_EQ(chmod(d.Path("tmp").c_str(), 01777), 0);
   d.Write("tmp/mine.txt", "m");
   d.Write("tmp/root.txt", "r");
-  ASSERT_EQ(symlink("mine.txt", d.Path("tmp/link").c_str()), 0);
+  ASSERT_EQ(symlink("root.txt", d.Path("tmp/mylink").c_str()), 0);
+  ASSERT_EQ(symlink("mine.txt", d.Path("tmp/rootlink").c_str()), 0);
   ASSERT_EQ(chown(d.Path("tmp/mine.txt").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(lchown(d.Path("tmp/link").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(d.Path("tmp/mylink").c_str(), 65534, 65534), 0);
   int status = kril::test::RunAsNobody([] {
     dos::FileEraser eraser;
     dos::SearchRec r;
@@ -192,7 +193,7 @@ TEST(Walks, AnEraserTakesOnlyWhatTheHostWouldLetGoWithItsNeighbours) {
     for (int e = dos::FindFirst("D:\\TMP\\*.*", dos::kAnyFile, r); e == dos::kOk;
          e = dos::FindNext(r)) {
       if (r.name[0] == '.') continue;
-      wrong += eraser.Add(r) != (r.name == "MINE.TXT");
+      wrong += eraser.Add(r) != (r.name == "MINE.TXT" || r.name == "MYLINK");
     }
     return wrong;
   });
