@@ -1,6 +1,8 @@
 #include "fileops/delete_files.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "dialogs/dialog.h"
@@ -14,6 +16,13 @@
 #include "state/error.h"
 
 namespace krilmain {
+
+namespace {
+
+// Files erased together: the bar has moved past them all before they go.
+constexpr size_t kErasedTogether = 64;
+
+}  // namespace
 
 void DeleteFiles() {
   Panel& panel = ActivePanelRef();
@@ -40,22 +49,54 @@ void DeleteFiles() {
   ProgressBox("Deleting...", 5);
   const std::string next = NextCursorName();
   int64_t total = SelectedBytes(index), done = 0;
-  for (int i = 0; i < panel.count; ++i) {
-    const PanelEntry& entry = panel.entries[i];
-    if (!entry.selected) continue;
-    DrawClock();
-    done += entry.size;
-    ShowProgress(done, total);
-    const std::string path = panel.path + std::string(EntryName(entry));
-    // The entry as it is now, not as the panel last listed it.
-    dos::SearchRec rec;
-    bool found = dos::FindFirst(path, 0x37, rec) == dos::kOk;
-    dos::FindClose(rec);
-    if (!found) {
-      SetError(DeleteError, path);
-      break;
+  {
+    // The directory is held while its files go (its listing is read afresh once, after),
+    // and plain files go several at once, as in a tree delete: the first that cannot go
+    // still ends the delete, with every marked file after it left.
+    dos::DirHold hold;
+    dos::HoldDir(panel.path, hold);
+    dos::FileEraser eraser;
+    std::vector<std::string> queued;
+    auto eraseQueued = [&] {
+      if (queued.empty()) return true;
+      std::vector<bool> erased;
+      size_t failedAt = 0;
+      const bool ok = eraser.Run(erased, failedAt) == dos::kOk;
+      if (!ok) SetError(DeleteError, queued[failedAt]);
+      queued.clear();
+      return ok;
+    };
+    bool failed = false;
+    for (int i = 0; i < panel.count && !failed; ++i) {
+      const PanelEntry& entry = panel.entries[i];
+      if (!entry.selected) continue;
+      DrawClock();
+      done += entry.size;
+      ShowProgress(done, total);
+      const std::string path = panel.path + std::string(EntryName(entry));
+      // The entry as it is now, not as the panel last listed it.
+      dos::SearchRec rec;
+      bool found = dos::FindFirst(path, 0x37, rec) == dos::kOk;
+      const bool together = found && !rec.link &&
+                            !(rec.attr & (dos::kReadOnly | dos::kSystem | dos::kDirectory)) &&
+                            eraser.Add(rec);
+      dos::FindClose(rec);  // a queued entry's search stays with the eraser
+      if (together) {
+        queued.push_back(path);
+        if (queued.size() == kErasedTogether) failed = !eraseQueued();
+        continue;
+      }
+      // One that goes alone waits for those before it.
+      if (!eraseQueued()) {
+        failed = true;
+      } else if (!found) {
+        SetError(DeleteError, path);
+        failed = true;
+      } else {
+        failed = !TakeResult(EraseEntry(path, rec.attr, rec.link));
+      }
     }
-    if (!TakeResult(EraseEntry(path, rec.attr, rec.link))) break;
+    if (!failed) eraseQueued();
   }
 
   RestoreScreen(ScratchScreen);

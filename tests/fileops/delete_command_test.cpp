@@ -5,9 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fileops/engines/tree_engine.h"
+#include "platform/dos/internal.h"
 #include "state/error.h"
 #include "tests/fileops/command_fixture.h"
 
@@ -114,6 +117,34 @@ TEST_F(DeleteCommandTest, CursorAfterDeletingMarkedFiles) {
   EXPECT_TRUE(Run(DeleteFiles));
   EXPECT_EQ(CursorName(0), "F2.TXT") << "the last unmarked entry when the marks reach the end";
   EXPECT_EQ(Listing("a"), (std::vector<std::string>{"f1.txt", "f2.txt"}));
+}
+
+// Many marked files go several at once, yet the first that cannot go ends the delete and
+// is named, with every marked file after it left and the unmarked ones untouched.
+TEST_F(DeleteCommandTest, ManyMarkedFilesEndAtTheFirstThatCannotGo) {
+  constexpr int kFiles = 150, kStuck = 100;
+  auto name = [](int i) {
+    char text[24];
+    std::snprintf(text, sizeof text, "f%03d.txt", i);
+    return std::string(text);
+  };
+  for (int i = 0; i < kFiles; ++i) Write("a/" + name(i), name(i));
+  const std::string stuck = Host("a/" + name(kStuck));
+  if (std::system(("chattr +i " + stuck + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable files on this file system";
+  Show(0, "C:\\A\\");
+  Show(1, "C:\\");
+  for (int i = 0; i < kFiles; ++i)
+    if (i % 3 != 2) Mark(0, dos::detail::Upper(name(i)));
+  Keys({kEnter});
+  bool ran = Run(DeleteFiles);
+  std::system(("chattr -i " + stuck).c_str());
+  EXPECT_FALSE(ran) << "waits in the error box";
+  EXPECT_TRUE(ScreenHas("C:\\A\\" + dos::detail::Upper(name(kStuck))));
+  for (int i = 0; i < kFiles; ++i) {
+    const bool marked = i % 3 != 2;
+    EXPECT_EQ(Exists("a/" + name(i)), !marked || i >= kStuck) << name(i);
+  }
 }
 
 TEST_F(DeleteCommandTest, DeleteRemovesALinkNotItsTarget) {
