@@ -70,7 +70,7 @@ constexpr int kLookers = 3;
 // A long search looks at its entries ahead of its caller, on a few threads: the status and
 // the stored attributes of each entry are two system calls, the same for every entry of
 // the directory, and the host answers them side by side without contention, so a large
-// directory is read in a fraction of the time at the same processor time. The blocks go in
+// directory is read in about half the time, for a little more processor time. The blocks go in
 // order, at most kRing blocks ahead of the one the caller reads.
 struct Lookahead {
   struct Slot {
