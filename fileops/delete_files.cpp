@@ -17,13 +17,6 @@
 
 namespace krilmain {
 
-namespace {
-
-// Files erased together: the bar has moved past them all before they go.
-constexpr size_t kErasedTogether = 64;
-
-}  // namespace
-
 void DeleteFiles() {
   Panel& panel = ActivePanelRef();
   const int index = ActivePanelIndex();
@@ -77,13 +70,12 @@ void DeleteFiles() {
       // The entry as it is now, not as the panel last listed it.
       dos::SearchRec rec;
       bool found = dos::FindFirst(path, 0x37, rec) == dos::kOk;
-      const bool together = found && !rec.link &&
-                            !(rec.attr & (dos::kReadOnly | dos::kSystem | dos::kDirectory)) &&
-                            eraser.Add(rec);
+      // The bar has moved past the queued files before they go.
+      const bool together = found && !rec.link && eraser.Add(rec);
       dos::FindClose(rec);  // a queued entry's search stays with the eraser
       if (together) {
         queued.push_back(path);
-        if (queued.size() == kErasedTogether) failed = !eraseQueued();
+        if (queued.size() == dos::FileEraser::kTogether) failed = !eraseQueued();
         continue;
       }
       // One that goes alone waits for those before it.

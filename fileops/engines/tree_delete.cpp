@@ -8,9 +8,6 @@ namespace krilmain {
 
 namespace {
 
-// Files erased together: between two such chunks the bar moves and a stop is seen.
-constexpr size_t kChunk = 64;
-
 // A plain writable file or a link goes by the search's own descriptor. Read-only and
 // special (system) files go by their path through the one erase the file delete uses,
 // which clears the read-only bit first.
@@ -70,10 +67,11 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
           return true;
         }
         if (!IsFileEntry(rec)) return true;
-        // The step comes before each file that goes alone and before each chunk.
-        // A link goes alone: it counts its target's size as it is when the link goes, and
-        // the target may be among the files queued before it.
-        const bool together = !rec.link && ErasesByDescriptor(rec);
+        // The step comes before each file that goes alone and before each chunk erased
+        // together (between two chunks the bar moves and a stop is seen). A link goes alone:
+        // it counts its target's size as it is when the link goes, and the target may be
+        // among the files queued before it.
+        const bool together = !rec.link;
         bool stepped = false;
         if (together && deletion.queued.empty()) {
           if (!Step(progress)) {
@@ -84,7 +82,7 @@ OpResult DeleteBelow(const std::string& d, Deletion& deletion) {
         }
         if (together && deletion.eraser.Add(rec)) {
           deletion.queued.push_back({rec.name, rec.size});
-          if (deletion.queued.size() < kChunk) return true;
+          if (deletion.queued.size() < dos::FileEraser::kTogether) return true;
           result = deletion.EraseQueued(d);
           return result.ok();
         }

@@ -387,6 +387,10 @@ class FileEraser {
   FileEraser(const FileEraser&) = delete;
   FileEraser& operator=(const FileEraser&) = delete;
 
+  // Entries worth queuing before a Run: enough for the waits to overlap, few enough for a
+  // caller's progress bar to move between runs.
+  static constexpr size_t kTogether = 64;
+
   // Queues the entry the search `rec` delivered last. False, queuing nothing, for an entry
   // that must go alone, at its place in the order, because the host could refuse it when it
   // lets its neighbours go: a directory, a read-only file, a file the host keeps (immutable

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,8 +45,8 @@ struct FileEraser::Impl {
   std::vector<Entry> queue;
   std::vector<std::shared_ptr<SearchState>> searches;
   std::vector<int> errors;  // of each entry: 0 gone, an errno, or kNotBegun
-  const SearchState* lastSearch = nullptr;
-  bool lastSticky = false;  // its directory lets only owners erase, and is not ours
+  std::string lastDir;      // the directory asked last whether it is sticky
+  bool lastSticky = false;  // it lets only owners erase, and is not ours
   uid_t me = geteuid();
 
   // Shared with the workers while a round runs.
@@ -108,12 +109,13 @@ struct FileEraser::Impl {
     }
   }
 
-  // Whether the directory of `s` lets only an entry's owner erase it, and is not ours.
+  // Whether the directory of `s` lets only an entry's owner erase it, and is not ours:
+  // asked once a queue for each directory (searches of single entries come one a file).
   bool StickyForUs(const SearchState& s) {
-    if (&s != lastSearch) {
+    if (lastDir.empty() || s.hostDir != lastDir) {
       struct stat st;
       lastSticky = fstat(s.dirFd, &st) != 0 || ((st.st_mode & S_ISVTX) && st.st_uid != me);
-      lastSearch = &s;
+      lastDir = s.hostDir;
     }
     return lastSticky;
   }
@@ -202,7 +204,7 @@ int FileEraser::Run(std::vector<bool>& erased, size_t& failedAt) {
   }
   m.queue.clear();
   m.searches.clear();
-  m.lastSearch = nullptr;
+  m.lastDir.clear();
   return result;
 }
 
