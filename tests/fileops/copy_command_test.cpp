@@ -168,11 +168,7 @@ TEST_F(CopyCommandTest, MoveLeavesTheCursorAfterTheMovedFiles) {
 // those behind it keep their marks and are not in the target.
 TEST_F(CopyCommandTest, ManyMarkedFilesEndAtTheFirstThatFails) {
   constexpr int kFiles = 120, kBad = 60;
-  auto name = [](int i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "F%03d.DAT", i);
-    return std::string(text);
-  };
+  auto name = [](int i) { return Numbered("F%03d.DAT", i); };
   auto host = [&](int i) {
     std::string n = name(i);
     for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));

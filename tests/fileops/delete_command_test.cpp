@@ -123,11 +123,7 @@ TEST_F(DeleteCommandTest, CursorAfterDeletingMarkedFiles) {
 // is named, with every marked file after it left and the unmarked ones untouched.
 TEST_F(DeleteCommandTest, ManyMarkedFilesEndAtTheFirstThatCannotGo) {
   constexpr int kFiles = 150, kStuck = 100;
-  auto name = [](int i) {
-    char text[24];
-    std::snprintf(text, sizeof text, "f%03d.txt", i);
-    return std::string(text);
-  };
+  auto name = [](int i) { return Numbered("f%03d.txt", i); };
   for (int i = 0; i < kFiles; ++i) Write("a/" + name(i), name(i));
   const std::string stuck = Host("a/" + name(kStuck));
   if (std::system(("chattr +i " + stuck + " 2>/dev/null").c_str()) != 0)

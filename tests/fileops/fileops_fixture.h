@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ inline std::string Data(size_t size, unsigned seed = 1) {
     s[i] = static_cast<char>(x >> 16);
   }
   return s;
+}
+
+// The name of file number `i` of a many-file test: "f%03d.dat" and the like.
+inline std::string Numbered(const char* format, int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, i);
+  return text;
 }
 
 // What DOS reports about one entry.

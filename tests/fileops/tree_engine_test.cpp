@@ -135,11 +135,7 @@ TEST_F(TreeEngineTest, ADeleteOfManyFilesEndsAtItsFirstFailureInOrder) {
       {"a stop asked by the progress step at its third call", kStop, -1},
   };
   constexpr int kFiles = 150;
-  auto name = [](int i) {
-    char text[24];
-    std::snprintf(text, sizeof text, "f%03d.dat", i);
-    return std::string(text);
-  };
+  auto name = [](int i) { return Numbered("f%03d.dat", i); };
   auto size = [](int i) { return size_t(i * 7 + 1); };
   drives_->Dir('C').OpenToAll();
   for (const Case& c : cases) {
@@ -238,11 +234,7 @@ TEST_F(TreeEngineTest, ACopyOfManyFilesEndsAtItsFirstFailureInOrder) {
       {"a stop asked by the progress step", true, 40},
   };
   constexpr int kFiles = 150, kBad = 75;
-  auto name = [](int i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "f%03d.dat", i);
-    return std::string(text);
-  };
+  auto name = [](int i) { return Numbered("f%03d.dat", i); };
   auto size = [](int i) { return size_t(i * 7 + 1); };
   for (int i = 0; i < kFiles; ++i) Write("many/" + name(i), Data(size(i), unsigned(i)));
   // A FIFO between F075.DAT and F076.DAT in the walk's order: it cannot be read as a file.
@@ -287,11 +279,7 @@ TEST_F(TreeEngineTest, ACopyOfManyFilesEndsAtItsFirstFailureInOrder) {
 TEST_F(TreeEngineTest, AMoveAcrossFileSystemsThatFailsLeavesEachFileInOnePlace) {
   const std::string other = FaultyDrive('E');
   constexpr int kFiles = 150, kBad = 75;
-  auto name = [](int i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "f%03d.dat", i);
-    return std::string(text);
-  };
+  auto name = [](int i) { return Numbered("f%03d.dat", i); };
   for (int i = 0; i < kFiles; ++i) Write("many/" + name(i), Data(size_t(i * 7 + 1), unsigned(i)));
   ASSERT_EQ(mkfifo(Host("many/f075.fif").c_str(), 0644), 0);
   ASSERT_EQ(dos::MkDir("E:\\MOVED"), dos::kOk);
